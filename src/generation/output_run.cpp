@@ -1,0 +1,114 @@
+#include "generation/output_run.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "generation/stats_format.h"
+
+namespace {
+
+constexpr std::size_t kCounterLimit = std::numeric_limits<std::int16_t>::max();
+
+bool isSameAsAnInput(const std::vector<std::string>& names, const std::string& folder,
+                     const std::string& outputName, const FileSystemObject& files) {
+    // A missing output cannot be an input: the common case costs one test.
+    if (!files.FileExists(outputName)) {
+        return false;
+    }
+    for (const auto& name : names) {
+        if (files.SameFile(outputName, folder + name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class FileOutcome { Taken, Skipped, Abort };
+
+// Reads one statistics file into row; asks about a wrong first line.
+FileOutcome readStatistics(TextStream& input, const std::string& path, std::string& row,
+                           MessageService& boxes) {
+    std::size_t line = 1;
+    while (!input.AtEndOfStream()) {
+        const std::string_view text = input.ReadLine();
+        if (line == 1 && !IsReportLine(text)) {
+            const auto answer =
+                boxes.ShowMessage(messages::InvalidDataFormat(path, static_cast<int>(line)));
+            return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
+        }
+        AppendValue(row, text);
+        if (line == kCounterLimit) {
+            throw Failure(failure_number::kOverflow,
+                          "Overflow: input file " + path + " reaches the limit of " +
+                              std::to_string(kCounterLimit) + " lines");
+        }
+        ++line;
+    }
+    return FileOutcome::Taken;
+}
+
+}  // namespace
+
+void GenerateOutput(const std::vector<std::string>& colInputFiles,
+                    const std::string& strInputFolder, const std::string& outputName,
+                    FileSystemObject& fsoFiles, MessageService& boxes) {
+    // Declared outside the handler frame so that a failure report is shown while the files are
+    // still open, as the user would see it on any failure, and closed right after.
+    std::optional<TextStream> output;
+    std::optional<TextStream> input;
+    RunHandler(boxes, [&] {
+        if (colInputFiles.empty()) {
+            boxes.ShowMessage(messages::NoInputFiles());
+            return;
+        }
+        if (outputName.empty()) {
+            boxes.ShowMessage(messages::NoOutputFile());
+            return;
+        }
+        // Opening the output empties it: an output that is one of the inputs would be lost.
+        if (isSameAsAnInput(colInputFiles, strInputFolder, outputName, fsoFiles)) {
+            boxes.ShowMessage(messages::OutputIsInput(outputName));
+            return;
+        }
+        output = fsoFiles.OpenTextFile(outputName, IOMode::ForWriting);
+        if (colInputFiles.size() > kCounterLimit) {
+            throw Failure(failure_number::kOverflow,
+                          "Overflow: " + std::to_string(colInputFiles.size()) +
+                              " input files chosen, more than the limit of " +
+                              std::to_string(kCounterLimit));
+        }
+        bool blnAbort = false;
+        std::size_t intProcessed = 0;
+        std::string strRow;
+        for (const auto& name : colInputFiles) {
+            const std::string path = strInputFolder + name;
+            if (!fsoFiles.FileExists(path)) {
+                boxes.ShowMessage(messages::InputFileMissing(path));
+                output->Close();
+                return;
+            }
+            input = fsoFiles.OpenTextFile(path, IOMode::ForReading);
+            strRow = name;
+            const FileOutcome outcome = readStatistics(*input, path, strRow, boxes);
+            input.reset();
+            if (outcome == FileOutcome::Abort) {
+                blnAbort = true;
+                break;
+            }
+            if (outcome == FileOutcome::Taken) {
+                ++intProcessed;
+                output->WriteLine(strRow);
+            }
+        }
+        output->Close();
+        if (blnAbort) {
+            boxes.ShowMessage(messages::ImportTerminated());
+        } else if (intProcessed == colInputFiles.size()) {
+            boxes.ShowMessage(messages::ImportCompleted(static_cast<int>(intProcessed)));
+        } else {
+            boxes.ShowMessage(
+                messages::ImportErrors(static_cast<int>(colInputFiles.size() - intProcessed)));
+        }
+    });
+}

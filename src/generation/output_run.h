@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "main_window/messages.h"
+#include "platform/text_files.h"
+
+/// The "Generate Output File" run: checks the choice, writes one row per statistics file into
+/// the output file, asks what to do with a file whose first line is wrong, and ends with a
+/// summary. Every outcome is a message; nothing is thrown. A path is strInputFolder + name.
+void GenerateOutput(const std::vector<std::string>& colInputFiles,
+                    const std::string& strInputFolder, const std::string& outputName,
+                    FileSystemObject& fsoFiles, MessageService& boxes);

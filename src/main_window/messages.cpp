@@ -1,0 +1,78 @@
+#include "main_window/messages.h"
+
+#include <new>
+
+namespace {
+const std::string kCrLf = "\r\n";
+const std::string kError = "Error";
+const std::string kSummary = "Dorvane";
+}  // namespace
+
+namespace messages {
+
+Message NoInputFiles() { return {"No input files specified.", Buttons::Ok, Icon::None, kError}; }
+
+Message NoOutputFile() { return {"No output file specified", Buttons::Ok, Icon::None, kError}; }
+
+Message InputFileMissing(const std::string& path) {
+    return {"Input file:" + path + " doesn't exist", Buttons::Ok, Icon::Critical, kError};
+}
+
+Message OutputIsInput(const std::string& outputName) {
+    return {"Output file:" + outputName + " is also an input file", Buttons::Ok, Icon::Critical,
+            kError};
+}
+
+Message InvalidDataFormat(const std::string& path, int line) {
+    return {"Invalid data format in input file:" + path + ", Line " + std::to_string(line) + kCrLf +
+                "Do you wish to skip this file and continue?",
+            Buttons::YesNo, Icon::None, kError};
+}
+
+Message ImportTerminated() {
+    return {"Import terminated without completing.", Buttons::Ok, Icon::None, kSummary};
+}
+
+Message ImportCompleted(int processed) {
+    return {"Import completed successfully, file(s) processed = " + std::to_string(processed),
+            Buttons::Ok, Icon::None, kSummary};
+}
+
+Message ImportErrors(int failed) {
+    return {"Import completed, errors encountered in " + std::to_string(failed) + " file(s)",
+            Buttons::Ok, Icon::None, kSummary};
+}
+
+Message FailureReport(const Failure& failure) {
+    return {failure.description() + kCrLf + "Error number = " + std::to_string(failure.number()),
+            Buttons::Ok, Icon::None, kError};
+}
+
+}  // namespace messages
+
+void ReportFailure(MessageService& service, const Failure& failure) {
+    if (failure.number() == failure_number::kCancelled) {
+        return;
+    }
+    service.ShowMessage(messages::FailureReport(failure));
+}
+
+void RunHandler(MessageService& service, const std::function<void()>& body) {
+    try {
+        try {
+            body();
+        } catch (const Failure&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw Failure(failure_number::kOutOfMemory, "Out of memory");
+        } catch (const std::exception& e) {
+            throw Failure(failure_number::kInternalError, std::string("Internal error: ") + e.what());
+        }
+    } catch (const Failure& failure) {
+        try {
+            ReportFailure(service, failure);
+        } catch (...) {
+            // A report that cannot be shown has nowhere left to go.
+        }
+    }
+}

@@ -1,0 +1,236 @@
+#include "generation/output_run.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kJob1 = "Time of report=02/15/2002 09:12\r\nPages=12\r\nStatus=OK  \r\n";
+const std::string kJob1Row = "JOB1.TXT,02/15/2002 09:12,12,OK\r\n";
+const std::string kJob3 = "Time of report=03/01/2002 10:00\nPages=3\n";
+const std::string kJob3Row = "JOB3.TXT,03/01/2002 10:00,3\r\n";
+const std::string kBadFirstLine = "Pages=7\r\nTime of report=x\r\n";
+
+Message summary(const std::string& text) { return {text, Buttons::Ok, Icon::None, "Dorvane"}; }
+
+class GenerateOutputTest : public testing::Test {
+protected:
+    std::string path(const std::string& name) const { return dir.folder() + name; }
+    void write(const std::string& name, const std::string& bytes) {
+        test::writeFile(path(name), bytes);
+    }
+
+    // One run into out.csv unless told otherwise; returns what the user saw.
+    std::vector<Message> run(const std::vector<std::string>& names, std::deque<Answer> answers = {},
+                             std::string output = {}) {
+        test::ScriptedMessages boxes(std::move(answers));
+        FileSystemObject files;
+        GenerateOutput(names, dir.folder(), output.empty() ? out : output, files, boxes);
+        return boxes.shown;
+    }
+
+    test::TempDir dir;
+    const std::string out = dir.file("out.csv");
+};
+
+TEST_F(GenerateOutputTest, ThreeValidFilesGiveThreeRowsInListOrder) {
+    write("JOB1.TXT", kJob1);
+    write("JOB2.TXT", "Time of report=\r\n\r\nJob done\r\nCopies=3=4");
+    write("JOB3.TXT", kJob3);
+    const std::vector<std::string> names = {"JOB3.TXT", "JOB1.TXT", "JOB2.TXT"};
+    const std::string expected = kJob3Row + kJob1Row + "JOB2.TXT,,,Job done,3=4\r\n";
+    for (int pass = 0; pass < 2; ++pass) {  // a second press rewrites the same output
+        EXPECT_EQ(run(names),
+                  std::vector{summary("Import completed successfully, file(s) processed = 3")});
+        EXPECT_EQ(test::readFile(out), expected);
+    }
+}
+
+TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredYesSkipsThatFile) {
+    write("JOB1.TXT", kJob1);
+    write("JOB2.TXT", kBadFirstLine);
+    write("JOB3.TXT", kJob3);
+    const auto shown = run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}, {Answer::Yes});
+    const std::vector<Message> expected = {
+        messages::InvalidDataFormat(path("JOB2.TXT"), 1),
+        summary("Import completed, errors encountered in 1 file(s)")};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(test::readFile(out), kJob1Row + kJob3Row);
+}
+
+// Only the files before the one answered No leave rows; that one leaves none, not even its name.
+TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) {
+    write("JOB1.TXT", kJob1);
+    write("JOB2.TXT", kBadFirstLine);
+    // The third would be a failure if it were read at all.
+    ASSERT_EQ(mkfifo(path("JOB3.TXT").c_str(), 0600), 0);
+    const auto shown = run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}, {Answer::No});
+    const std::vector<Message> expected = {messages::InvalidDataFormat(path("JOB2.TXT"), 1),
+                                           summary("Import terminated without completing.")};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+}
+
+TEST_F(GenerateOutputTest, FirstLinesThatFailTheCheck) {
+    for (const std::string first :
+         {"time of report=x", "Time of report =x", "Time of repo", "", "\xEF\xBB\xBFTime of report=x"}) {
+        write("J.TXT", first + "\r\nPages=1\r\n");
+        const auto shown = run({"J.TXT"}, {Answer::Yes});
+        ASSERT_EQ(shown.size(), 2u) << first;
+        EXPECT_EQ(shown[0], messages::InvalidDataFormat(path("J.TXT"), 1));
+        EXPECT_EQ(shown[1], summary("Import completed, errors encountered in 1 file(s)"));
+        EXPECT_EQ(test::readFile(out), "");
+    }
+}
+
+TEST_F(GenerateOutputTest, AnEmptyFileGivesItsNameAloneWithoutAQuestion) {
+    write("EMPTY.TXT", "");
+    EXPECT_EQ(run({"EMPTY.TXT"}),
+              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+    EXPECT_EQ(test::readFile(out), "EMPTY.TXT\r\n");
+}
+
+TEST_F(GenerateOutputTest, OddBytesPassThroughUnchanged) {
+    write("ODD.TXT", "Time of report=\xff\xfe\r\x00k=\x00v\nq=\"a,b\"\r\nlast=\xc3("s);
+    run({"ODD.TXT"});
+    EXPECT_EQ(test::readFile(out), "ODD.TXT,\xff\xfe,\x00v,\"a,b\",\xc3(\r\n"s);
+}
+
+TEST_F(GenerateOutputTest, AMissingInputEndsTheRunKeepingEarlierRows) {
+    write("JOB1.TXT", kJob1);
+    write("JOB3.TXT", kJob3);
+    EXPECT_EQ(run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}),
+              std::vector{messages::InputFileMissing(path("JOB2.TXT"))});
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+}
+
+TEST_F(GenerateOutputTest, AFolderIsAMissingInput) {
+    std::filesystem::create_directory(path("SUB.TXT"));
+    EXPECT_EQ(run({"SUB.TXT"}), std::vector{messages::InputFileMissing(path("SUB.TXT"))});
+}
+
+TEST_F(GenerateOutputTest, AnExistingOutputIsEmptiedEvenWhenTheFirstInputIsMissing) {
+    test::writeFile(out, "earlier rows\r\n");
+    EXPECT_EQ(run({"GONE.TXT"}), std::vector{messages::InputFileMissing(path("GONE.TXT"))});
+    EXPECT_EQ(test::readFile(out), "");
+}
+
+TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
+    EXPECT_EQ(run({}, {}, "ignored"), std::vector{messages::NoInputFiles()});
+    test::ScriptedMessages boxes;
+    FileSystemObject files;
+    GenerateOutput({}, dir.folder(), "", files, boxes);
+    EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
+    boxes.shown.clear();
+    GenerateOutput({"JOB1.TXT"}, dir.folder(), "", files, boxes);
+    EXPECT_EQ(boxes.shown, std::vector{messages::NoOutputFile()});
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
+    write("JOB1.TXT", kJob1);
+    std::filesystem::create_hard_link(path("JOB1.TXT"), path("LINK.TXT"));
+    for (const std::string& output : {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT", path("LINK.TXT")}) {
+        EXPECT_EQ(run({"JOB1.TXT"}, {}, output), std::vector{messages::OutputIsInput(output)});
+        EXPECT_EQ(test::readFile(path("JOB1.TXT")), kJob1);
+    }
+    // The same text in another file is no reason to refuse.
+    write("COPY.TXT", kJob1);
+    EXPECT_EQ(run({"JOB1.TXT"}, {}, path("COPY.TXT")),
+              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+}
+
+TEST_F(GenerateOutputTest, OutputFailuresEndInTheReportWithoutASummary) {
+    write("JOB1.TXT", kJob1);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/dev/full", "Cannot write output file /dev/full: No space left on device\r\nError number = 61"},
+        {path("no/out.csv"), "Cannot create output file " + path("no/out.csv") +
+                                 ": No such file or directory\r\nError number = 76"},
+        {dir.path().string(),
+         "Cannot create output file " + dir.path().string() + ": Is a directory\r\nError number = 75"},
+    };
+    for (const auto& [output, report] : cases) {
+        EXPECT_EQ(run({"JOB1.TXT"}, {}, output),
+                  std::vector<Message>({{report, Buttons::Ok, Icon::None, "Error"}}));
+    }
+}
+
+TEST_F(GenerateOutputTest, AFifoInputIsAFailureNotAHang) {
+    write("JOB1.TXT", kJob1);
+    ASSERT_EQ(mkfifo(path("PIPE.TXT").c_str(), 0600), 0);
+    const auto shown = run({"JOB1.TXT", "PIPE.TXT"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Cannot open input file " + path("PIPE.TXT") +
+                                 ": not a regular file\r\nError number = 75");
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+}
+
+std::string linesFile(int count) {
+    std::string bytes = "Time of report=t\r\n";
+    for (int i = 2; i <= count; ++i) {
+        bytes += "v\r\n";
+    }
+    return bytes;
+}
+
+TEST_F(GenerateOutputTest, TheLineCounterOverflowsOnTheLine32767) {
+    write("JOB1.TXT", kJob1);
+    write("OK.TXT", linesFile(32766));
+    write("LONG.TXT", linesFile(32767));
+    EXPECT_EQ(run({"JOB1.TXT", "OK.TXT"}),
+              std::vector{summary("Import completed successfully, file(s) processed = 2")});
+
+    const auto shown = run({"JOB1.TXT", "LONG.TXT", "OK.TXT"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Overflow: input file " + path("LONG.TXT") +
+                                 " reaches the limit of 32767 lines\r\nError number = 6");
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+}
+
+TEST_F(GenerateOutputTest, ExactlyTheLimitOfNamesEndsInTheSummary) {
+    write("E.TXT", "");
+    const std::vector<std::string> names(32767, "E.TXT");
+    EXPECT_EQ(run(names),
+              std::vector{summary("Import completed successfully, file(s) processed = 32767")});
+    std::string rows;
+    for (int i = 0; i < 32767; ++i) {
+        rows += "E.TXT\r\n";
+    }
+    EXPECT_EQ(test::readFile(out), rows);
+}
+
+TEST_F(GenerateOutputTest, MoreNamesThanTheLimitOverflowAfterTheOutputIsEmptied) {
+    write("E.TXT", "");
+    test::writeFile(out, "earlier rows\r\n");
+    const auto shown = run(std::vector<std::string>(32768, "E.TXT"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              "Overflow: 32768 input files chosen, more than the limit of 32767\r\nError number = 6");
+    EXPECT_EQ(test::readFile(out), "");
+}
+
+TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {
+    const int before = test::openDescriptorCount();
+    if (before < 0) {
+        GTEST_SKIP() << "the platform does not list open descriptors";
+    }
+    write("JOB1.TXT", kJob1);
+    write("BAD.TXT", kBadFirstLine);
+    write("LONG.TXT", linesFile(32767));
+    ASSERT_EQ(mkfifo(path("PIPE.TXT").c_str(), 0600), 0);
+    const std::vector<std::vector<std::string>> runs = {
+        {"JOB1.TXT"}, {"JOB1.TXT", "BAD.TXT"}, {"JOB1.TXT", "GONE.TXT"}, {"JOB1.TXT", "PIPE.TXT"}};
+    for (int i = 0; i < 1000; ++i) {
+        run(runs[i % runs.size()], {i % 2 == 0 ? Answer::Yes : Answer::No});
+        run({"JOB1.TXT"}, {}, "/dev/full");
+    }
+    run({"JOB1.TXT", "LONG.TXT"});
+    EXPECT_EQ(test::openDescriptorCount(), before);
+}
+
+}  // namespace
