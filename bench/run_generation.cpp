@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "(NAME... | --names-from FILE)\n";
 
 class PrintingService : public MessageService {
-public:
+  public:
     explicit PrintingService(Answer answer) : answer_(answer) {}
 
     Answer ShowMessage(const Message& message) override {
@@ -25,10 +25,17 @@ public:
         line += message.icon == Icon::Critical ? "\tcritical\t" : "\tnone\t";
         for (const char c : message.text) {
             switch (c) {
-                case '\\': line += "\\\\"; break;
-                case '\r': line += "\\r"; break;
-                case '\n': line += "\\n"; break;
-                default: line += c;
+                case '\\':
+                    line += "\\\\";
+                    break;
+                case '\r':
+                    line += "\\r";
+                    break;
+                case '\n':
+                    line += "\\n";
+                    break;
+                default:
+                    line += c;
             }
         }
         line += '\n';
@@ -36,7 +43,7 @@ public:
         return message.buttons == Buttons::YesNo ? answer_ : Answer::Ok;
     }
 
-private:
+  private:
     Answer answer_;
 };
 

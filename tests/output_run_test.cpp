@@ -16,10 +16,12 @@ const std::string kJob3 = "Time of report=03/01/2002 10:00\nPages=3\n";
 const std::string kJob3Row = "JOB3.TXT,03/01/2002 10:00,3\r\n";
 const std::string kBadFirstLine = "Pages=7\r\nTime of report=x\r\n";
 
-Message summary(const std::string& text) { return {text, Buttons::Ok, Icon::None, "Dorvane"}; }
+Message summary(const std::string& text) {
+    return {text, Buttons::Ok, Icon::None, "Dorvane"};
+}
 
 class GenerateOutputTest : public testing::Test {
-protected:
+  protected:
     std::string path(const std::string& name) const { return dir.folder() + name; }
     void write(const std::string& name, const std::string& bytes) {
         test::writeFile(path(name), bytes);
@@ -77,8 +79,8 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) 
 }
 
 TEST_F(GenerateOutputTest, FirstLinesThatFailTheCheck) {
-    for (const std::string first :
-         {"time of report=x", "Time of report =x", "Time of repo", "", "\xEF\xBB\xBFTime of report=x"}) {
+    for (const std::string first : {"time of report=x", "Time of report =x", "Time of repo", "",
+                                    "\xEF\xBB\xBFTime of report=x"}) {
         write("J.TXT", first + "\r\nPages=1\r\n");
         const auto shown = run({"J.TXT"}, {Answer::Yes});
         ASSERT_EQ(shown.size(), 2u) << first;
@@ -135,7 +137,8 @@ TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
 TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
     write("JOB1.TXT", kJob1);
     std::filesystem::create_hard_link(path("JOB1.TXT"), path("LINK.TXT"));
-    for (const std::string& output : {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT", path("LINK.TXT")}) {
+    for (const std::string& output :
+         {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT", path("LINK.TXT")}) {
         EXPECT_EQ(run({"JOB1.TXT"}, {}, output), std::vector{messages::OutputIsInput(output)});
         EXPECT_EQ(test::readFile(path("JOB1.TXT")), kJob1);
     }
@@ -148,11 +151,12 @@ TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
 TEST_F(GenerateOutputTest, OutputFailuresEndInTheReportWithoutASummary) {
     write("JOB1.TXT", kJob1);
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/dev/full", "Cannot write output file /dev/full: No space left on device\r\nError number = 61"},
+        {"/dev/full",
+         "Cannot write output file /dev/full: No space left on device\r\nError number = 61"},
         {path("no/out.csv"), "Cannot create output file " + path("no/out.csv") +
                                  ": No such file or directory\r\nError number = 76"},
-        {dir.path().string(),
-         "Cannot create output file " + dir.path().string() + ": Is a directory\r\nError number = 75"},
+        {dir.path().string(), "Cannot create output file " + dir.path().string() +
+                                  ": Is a directory\r\nError number = 75"},
     };
     for (const auto& [output, report] : cases) {
         EXPECT_EQ(run({"JOB1.TXT"}, {}, output),
@@ -209,8 +213,9 @@ TEST_F(GenerateOutputTest, MoreNamesThanTheLimitOverflowAfterTheOutputIsEmptied)
     test::writeFile(out, "earlier rows\r\n");
     const auto shown = run(std::vector<std::string>(32768, "E.TXT"));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              "Overflow: 32768 input files chosen, more than the limit of 32767\r\nError number = 6");
+    EXPECT_EQ(
+        shown[0].text,
+        "Overflow: 32768 input files chosen, more than the limit of 32767\r\nError number = 6");
     EXPECT_EQ(test::readFile(out), "");
 }
 

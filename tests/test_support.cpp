@@ -24,7 +24,9 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::folder() const { return path_.string() + "/"; }
+std::string TempDir::folder() const {
+    return path_.string() + "/";
+}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -13,7 +13,7 @@ namespace test {
 
 /// A fresh folder for one test, removed with everything in it afterwards.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,7 +24,7 @@ public:
     std::string folder() const;
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -34,13 +34,13 @@ std::string readFile(const std::string& path);
 /// Records every message; answers Yes/No questions from a script and fails the test when a
 /// question comes that the script did not expect.
 class ScriptedMessages : public MessageService {
-public:
+  public:
     explicit ScriptedMessages(std::deque<Answer> answers = {}) : answers_(std::move(answers)) {}
     Answer ShowMessage(const Message& message) override;
 
     std::vector<Message> shown;
 
-private:
+  private:
     std::deque<Answer> answers_;
 };
 

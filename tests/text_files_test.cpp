@@ -36,8 +36,7 @@ TEST_P(ReadLineTest, SplitsAtEveryLineEndAndKeepsEveryOtherByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadLineTest,
-    testing::Values(LinesCase{"Empty", "", {}},
-                    LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+    testing::Values(LinesCase{"Empty", "", {}}, LinesCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
                     LinesCase{"LfOnly", "a\nb\n", {"a", "b"}},
                     LinesCase{"CrOnly", "a\rb\r", {"a", "b"}},
                     LinesCase{"NoFinalTerminator", "a\r\nb", {"a", "b"}},
@@ -189,12 +188,25 @@ TEST(SameFileTest, SeesThroughLinksAndSpellings) {
     test::writeFile(dir.file("b.txt"), "x");
     std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("hard.txt"));
     std::filesystem::create_symlink(dir.file("a.txt"), dir.file("soft.txt"));
+    const SameFileTest a(dir.file("a.txt"));
+    EXPECT_TRUE(a.matches(dir.folder() + "./a.txt"));
+    EXPECT_TRUE(a.matches(dir.file("hard.txt")));
+    EXPECT_TRUE(a.matches(dir.file("soft.txt")));
+    EXPECT_FALSE(a.matches(dir.file("b.txt")));
+    EXPECT_FALSE(a.matches(dir.file("missing.txt")));
+    EXPECT_FALSE(SameFileTest(dir.file("missing.txt")).matches(dir.file("missing.txt")));
+}
+
+TEST(OpenExistingFileTest, GivesNothingWhereFileExistsIsFalse) {
+    test::TempDir dir;
+    test::writeFile(dir.file("a.txt"), "x");
     const FileSystemObject files;
-    EXPECT_TRUE(files.SameFile(dir.file("a.txt"), dir.folder() + "./a.txt"));
-    EXPECT_TRUE(files.SameFile(dir.file("a.txt"), dir.file("hard.txt")));
-    EXPECT_TRUE(files.SameFile(dir.file("a.txt"), dir.file("soft.txt")));
-    EXPECT_FALSE(files.SameFile(dir.file("a.txt"), dir.file("b.txt")));
-    EXPECT_FALSE(files.SameFile(dir.file("a.txt"), dir.file("missing.txt")));
+    for (const auto& path : {dir.path().string(), dir.folder(), dir.file("missing.txt"),
+                             dir.file("a.txt/below"), std::string()}) {
+        EXPECT_FALSE(files.FileExists(path)) << path;
+        EXPECT_FALSE(files.OpenExistingFile(path).has_value()) << path;
+    }
+    EXPECT_TRUE(files.OpenExistingFile(dir.file("a.txt")).has_value());
 }
 
 // Run as an unprivileged user: root may read and write any file.

@@ -11,13 +11,13 @@ namespace {
 constexpr std::size_t kCounterLimit = std::numeric_limits<std::int16_t>::max();
 
 bool isSameAsAnInput(const std::vector<std::string>& names, const std::string& folder,
-                     const std::string& outputName, const FileSystemObject& files) {
-    // A missing output cannot be an input: the common case costs one test.
-    if (!files.FileExists(outputName)) {
-        return false;
-    }
+                     const std::string& outputName) {
+    // A missing output cannot be an input: then the test costs nothing per input.
+    const SameFileTest output(outputName);
+    std::string path;
     for (const auto& name : names) {
-        if (files.SameFile(outputName, folder + name)) {
+        path.assign(folder).append(name);
+        if (output.matches(path)) {
             return true;
         }
     }
@@ -39,9 +39,9 @@ FileOutcome readStatistics(TextStream& input, const std::string& path, std::stri
         }
         AppendValue(row, text);
         if (line == kCounterLimit) {
-            throw Failure(failure_number::kOverflow,
-                          "Overflow: input file " + path + " reaches the limit of " +
-                              std::to_string(kCounterLimit) + " lines");
+            throw Failure(failure_number::kOverflow, "Overflow: input file " + path +
+                                                         " reaches the limit of " +
+                                                         std::to_string(kCounterLimit) + " lines");
         }
         ++line;
     }
@@ -67,7 +67,7 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
             return;
         }
         // Opening the output empties it: an output that is one of the inputs would be lost.
-        if (isSameAsAnInput(colInputFiles, strInputFolder, outputName, fsoFiles)) {
+        if (isSameAsAnInput(colInputFiles, strInputFolder, outputName)) {
             boxes.ShowMessage(messages::OutputIsInput(outputName));
             return;
         }
@@ -81,14 +81,15 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         bool blnAbort = false;
         std::size_t intProcessed = 0;
         std::string strRow;
+        std::string path;
         for (const auto& name : colInputFiles) {
-            const std::string path = strInputFolder + name;
-            if (!fsoFiles.FileExists(path)) {
+            path.assign(strInputFolder).append(name);
+            input = fsoFiles.OpenExistingFile(path);
+            if (!input) {
                 boxes.ShowMessage(messages::InputFileMissing(path));
                 output->Close();
                 return;
             }
-            input = fsoFiles.OpenTextFile(path, IOMode::ForReading);
             strRow = name;
             const FileOutcome outcome = readStatistics(*input, path, strRow, boxes);
             input.reset();

@@ -7,7 +7,9 @@ std::string_view ExtractValue(std::string_view line) {
     return value.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
-bool IsReportLine(std::string_view line) { return line.starts_with(kReportLinePrefix); }
+bool IsReportLine(std::string_view line) {
+    return line.starts_with(kReportLinePrefix);
+}
 
 void AppendValue(std::string& row, std::string_view line) {
     row += ',';

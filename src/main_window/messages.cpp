@@ -10,9 +10,13 @@ const std::string kSummary = "Dorvane";
 
 namespace messages {
 
-Message NoInputFiles() { return {"No input files specified.", Buttons::Ok, Icon::None, kError}; }
+Message NoInputFiles() {
+    return {"No input files specified.", Buttons::Ok, Icon::None, kError};
+}
 
-Message NoOutputFile() { return {"No output file specified", Buttons::Ok, Icon::None, kError}; }
+Message NoOutputFile() {
+    return {"No output file specified", Buttons::Ok, Icon::None, kError};
+}
 
 Message InputFileMissing(const std::string& path) {
     return {"Input file:" + path + " doesn't exist", Buttons::Ok, Icon::Critical, kError};
@@ -66,7 +70,8 @@ void RunHandler(MessageService& service, const std::function<void()>& body) {
         } catch (const std::bad_alloc&) {
             throw Failure(failure_number::kOutOfMemory, "Out of memory");
         } catch (const std::exception& e) {
-            throw Failure(failure_number::kInternalError, std::string("Internal error: ") + e.what());
+            throw Failure(failure_number::kInternalError,
+                          std::string("Internal error: ") + e.what());
         }
     } catch (const Failure& failure) {
         try {

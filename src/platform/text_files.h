@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,14 +13,12 @@
 enum class IOMode { ForReading, ForWriting };
 
 /// One open text file. Reading accepts CR LF, LF and lone CR as line ends; writing ends lines
-/// with CR LF. The file is closed when the stream goes, errors then unreported: call Close() on
-/// every path where a failed write must still be told.
+/// with CR LF. When the stream goes, what was written reaches the file and the file closes, but
+/// errors then go unreported: call Close() on every path where a failed write must be told.
 class TextStream {
-public:
-    TextStream(TextStream&& other) noexcept;
-    TextStream& operator=(TextStream&& other) noexcept;
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
+  public:
+    TextStream(TextStream&&) noexcept = default;
+    TextStream& operator=(TextStream&&) noexcept = default;
     ~TextStream();
 
     /// True when no line is left to read.
@@ -28,37 +27,68 @@ public:
     std::string_view ReadLine();
     /// Writes text and CR LF.
     void WriteLine(std::string_view text);
-    /// Flushes and closes; a write that fails only now (a full disk) is a failure here.
+    /// Writes what is buffered and closes; a failed write is a failure here at the latest.
     void Close();
 
-private:
+  private:
     friend class FileSystemObject;
-    TextStream(std::FILE* file, std::string path, IOMode mode);
+    TextStream(int handle, std::string path, IOMode mode, std::uint64_t size);
+
+    // Owns an open file; closing it on the way out reports nothing.
+    class Handle {
+      public:
+        explicit Handle(int handle) : handle_(handle) {}
+        Handle(Handle&& other) noexcept;
+        Handle& operator=(Handle&& other) noexcept;
+        ~Handle() { close(); }
+        int get() const { return handle_; }
+        /// Returns whether the file closed cleanly; true when none was open.
+        bool close();
+
+      private:
+        int handle_;
+    };
 
     bool fill();
-    std::size_t findLineFeed(std::size_t from);
+    void writeAll(const char* data, std::size_t size);
+    void flush();
     [[noreturn]] void failWrite(int error) const;
 
-    std::FILE* file_ = nullptr;
+    Handle handle_;
     std::string path_;
     IOMode mode_;
-    // Reading: unread bytes are buffer_[begin_, end_). lfScanned_ caches how far the search for
-    // the next LF got, so that a file without LFs is not searched again for every line.
+    // Reading: unread bytes are buffer_[begin_, end_). Writing: buffer_[0, end_) waits to be
+    // written.
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    std::size_t lfScanned_ = 0;
+    std::uint64_t unread_ = 0;  // what the file's size says is left; 0 may still mean "read on"
     bool eof_ = false;
 };
 
+/// Tells whether a path names one given file: through links and other spellings too.
+class SameFileTest {
+  public:
+    /// False for every path when nothing is at `path`.
+    explicit SameFileTest(const std::string& path);
+    bool matches(const std::string& other) const;
+
+  private:
+    std::string path_;
+    bool exists_ = false;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+};
+
 class FileSystemObject {
-public:
+  public:
     /// True when something that is not a folder is at the path.
     bool FileExists(const std::string& path) const;
     /// Writing creates the file or empties it; reading takes regular files only, so that a
     /// FIFO or a device never blocks or streams forever.
     TextStream OpenTextFile(const std::string& path, IOMode mode) const;
-    /// True when both paths exist and name the same file (also through links).
-    bool SameFile(const std::string& a, const std::string& b) const;
+    /// Opens a file for reading, or gives nothing where FileExists would be false. The one
+    /// step costs less than asking first and opening then.
+    std::optional<TextStream> OpenExistingFile(const std::string& path) const;
 };

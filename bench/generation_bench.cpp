@@ -1,0 +1,161 @@
+// The generation run against its floor, the same files only opened, read whole and closed.
+// Both run in one process over one corpus; the ratios of their medians close the output.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generation/output_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Corpus {
+    std::string folder;
+    std::vector<std::string> names;
+};
+
+std::string statisticsFile(int lines, int seed) {
+    std::string text = "Time of report=12/15/2026 09:" + std::to_string(10 + seed % 50) + "\r\n";
+    for (int i = 1; i < lines; ++i) {
+        text += "Counter " + std::to_string(i) + "=" + std::to_string(seed * 7919 + i) +
+                " pages ok  \r\n";
+    }
+    return text;
+}
+
+Corpus makeCorpus(const std::string& kind, int files, int lines) {
+    Corpus corpus;
+    const fs::path folder = fs::temp_directory_path() / ("quillet-bench-" + kind);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    corpus.folder = folder.string() + "/";
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "job" + std::to_string(i) + ".txt";
+        const std::string text = statisticsFile(lines, i);
+        std::FILE* file = std::fopen((corpus.folder + name).c_str(), "wb");
+        if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+            std::fclose(file) != 0) {
+            std::cerr << "cannot write the corpus in " << folder << '\n';
+            std::exit(1);
+        }
+        corpus.names.push_back(name);
+    }
+    return corpus;
+}
+
+const Corpus& corpus(const std::string& kind) {
+    static std::map<std::string, Corpus> made;
+    auto it = made.find(kind);
+    if (it == made.end()) {
+        it = made.emplace(kind, kind == "small" ? makeCorpus(kind, 32767, 40)
+                                                : makeCorpus(kind, 100, 30000))
+                 .first;
+    }
+    return it->second;
+}
+
+class SilentService : public MessageService {
+  public:
+    Answer ShowMessage(const Message& message) override {
+        last = message.text;
+        return Answer::Yes;
+    }
+    std::string last;
+};
+
+// replacing: the output of the previous iteration is there to be emptied, as on a second press.
+void run(benchmark::State& state, const std::string& kind, bool replacing) {
+    const Corpus& files = corpus(kind);
+    const std::string output = files.folder + "../quillet-bench-" + kind + ".csv";
+    FileSystemObject fso;
+    SilentService service;
+    for (auto _ : state) {
+        if (!replacing) {
+            state.PauseTiming();
+            std::remove(output.c_str());
+            state.ResumeTiming();
+        }
+        GenerateOutput(files.names, files.folder, output, fso, service);
+    }
+    if (!service.last.starts_with("Import completed successfully")) {
+        state.SkipWithError(service.last.c_str());
+    }
+}
+
+void floor(benchmark::State& state, const std::string& kind) {
+    const Corpus& files = corpus(kind);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto& name : files.names) {
+            std::FILE* file = std::fopen((files.folder + name).c_str(), "rb");
+            std::setvbuf(file, nullptr, _IONBF, 0);
+            while (const std::size_t got = std::fread(buffer.get(), 1, 64 * 1024, file)) {
+                bytes += got;
+            }
+            std::fclose(file);
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+}
+
+// Keeps the median of every benchmark, to print run over floor at the end.
+class MedianReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+BENCHMARK_CAPTURE(run, small, std::string("small"), false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(run, small_replacing, std::string("small"), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(floor, small, std::string("small"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(run, large, std::string("large"), false)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(run, large_replacing, std::string("large"), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(floor, large, std::string("large"))
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const std::string kind : {"small", "large"}) {
+        for (const std::string variant : {"", "_replacing"}) {
+            const auto runTime = reporter.medians.find("run/" + kind + variant);
+            const auto floorTime = reporter.medians.find("floor/" + kind);
+            if (runTime != reporter.medians.end() && floorTime != reporter.medians.end()) {
+                std::cout << "run/floor " << kind << variant << ": "
+                          << runTime->second / floorTime->second << " (goal: at most "
+                          << (kind == "small" ? "1.3" : "5") << ")\n";
+            }
+        }
+    }
+    benchmark::Shutdown();
+}
