@@ -1,0 +1,34 @@
+#include "file_choice/input_choice.h"
+
+namespace {
+constexpr std::uint32_t kOpenFlags =
+    dialog_flags::kFileMustExist | dialog_flags::kAllowMultiSelect | dialog_flags::kHideReadOnly;
+// The longest selection text the dialog may give.
+constexpr std::int16_t kMaxSelection = 25600;
+}  // namespace
+
+InputChoice ParseSelection(const std::vector<std::string>& paths) {
+    InputChoice choice;
+    if (paths.empty()) {
+        return choice;
+    }
+    choice.folder = FolderOf(paths.front());
+    for (const auto& path : paths) {
+        if (!choice.names.empty()) {
+            choice.boxText += ' ';
+        }
+        choice.names.push_back(NameOf(path));
+        choice.boxText += choice.names.back();
+    }
+    return choice;
+}
+
+InputChoice ChooseInputFiles(CommonDialog& dialog) {
+    dialog.FileName = "";
+    dialog.CancelError = true;
+    dialog.Flags = kOpenFlags;
+    dialog.Filter = "Text (*.txt)|*.txt";
+    dialog.MaxFileSize = kMaxSelection;
+    dialog.ShowOpen();
+    return ParseSelection(dialog.FileNames());
+}

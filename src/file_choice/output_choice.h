@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+#include "platform/file_dialog.h"
+
+// What "Browse..." beside the output box does.
+
+/// Shows the save dialog, which asks before replacing a file and refuses a read-only one, and
+/// gives the chosen file's full path. A cancel raises failure 32755.
+std::string ChooseOutputFile(CommonDialog& dialog);

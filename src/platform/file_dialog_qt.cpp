@@ -1,0 +1,102 @@
+#include "platform/file_dialog_qt.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+QString decode(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// "Text (*.txt)|*.txt" becomes the one filter "Text (*.txt)".
+QStringList nameFilters(const std::string& filter) {
+    const QStringList parts = decode(filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+        const QString& description = parts[i];
+        filters << (description.contains('(' + patterns + ')')
+                        ? description
+                        : description + " (" + patterns + ')');
+    }
+    return filters;
+}
+
+bool isReadOnly(const QFileInfo& file) {
+    constexpr auto kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return file.exists() && (!file.isWritable() || !(file.permissions() & kAnyWrite));
+}
+
+// Refuses, before Qt's own checks and its question about replacing, what the choice may not be.
+class ChoiceDialog : public QFileDialog {
+  public:
+    ChoiceDialog(QWidget* parent, bool refuseReadOnly)
+        : QFileDialog(parent), refuseReadOnly_(refuseReadOnly) {}
+
+    void accept() override {
+        QString folder;
+        for (const QString& file : selectedFiles()) {
+            const QFileInfo info(file);
+            if (info.isDir()) {
+                continue;  // Qt's own accept opens it
+            }
+            if (folder.isEmpty()) {
+                folder = info.absolutePath();
+            }
+            if (info.absolutePath() != folder) {
+                refuse(tr("Choose files from one folder only."));
+                return;
+            }
+            if (refuseReadOnly_ && isReadOnly(info)) {
+                refuse(QDir::toNativeSeparators(file) +
+                       tr("\nThis file is read-only.\nChoose another name."));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    void refuse(const QString& why) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+
+    bool refuseReadOnly_;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> QtFileDialog::choose(const Request& request) {
+    using namespace dialog_flags;
+    const bool open = request.kind == Kind::Open;
+    ChoiceDialog dialog(parent_, !open && (request.flags & kNoReadOnlyReturn));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (open) {
+        dialog.setFileMode((request.flags & kAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                               : QFileDialog::ExistingFile);
+    } else {
+        // In a save dialog the must-exist bit would forbid a new output; a new one is the point.
+        dialog.setFileMode(QFileDialog::AnyFile);
+    }
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & kOverwritePrompt));
+    dialog.setNameFilters(nameFilters(request.filter));
+    // Like the classic dialog, it opens in the current directory, where the last choice left it.
+    dialog.setDirectory(QDir::currentPath());
+    if (!request.fileName.empty()) {
+        dialog.selectFile(decode(request.fileName));
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (const QString& file : dialog.selectedFiles()) {
+        paths.push_back(QFile::encodeName(QDir::toNativeSeparators(file)).toStdString());
+    }
+    return paths;
+}

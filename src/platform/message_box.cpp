@@ -1,0 +1,29 @@
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+
+Answer QtMessageService::ShowMessage(const Message& message) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(message.title)));
+    // A file name such as <b>x.txt must show as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QFile::decodeName(QByteArray::fromStdString(message.text)).replace("\r\n", "\n"));
+    box.setIcon(message.icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if (message.buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+    }
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int answer = box.exec();
+    QApplication::restoreOverrideCursor();
+    if (message.buttons == Buttons::Ok) {
+        return Answer::Ok;
+    }
+    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
