@@ -32,23 +32,23 @@ std::string statisticsFile(int lines, int seed) {
 }
 
 Corpus makeCorpus(const std::string& kind, int files, int lines) {
-    Corpus corpus;
+    Corpus made;
     const fs::path folder = fs::temp_directory_path() / ("quillet-bench-" + kind);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    corpus.folder = folder.string() + "/";
+    made.folder = folder.string() + "/";
     for (int i = 0; i < files; ++i) {
         const std::string name = "job" + std::to_string(i) + ".txt";
         const std::string text = statisticsFile(lines, i);
-        std::FILE* file = std::fopen((corpus.folder + name).c_str(), "wb");
+        std::FILE* file = std::fopen((made.folder + name).c_str(), "wb");
         if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
             std::fclose(file) != 0) {
             std::cerr << "cannot write the corpus in " << folder << '\n';
             std::exit(1);
         }
-        corpus.names.push_back(name);
+        made.names.push_back(name);
     }
-    return corpus;
+    return made;
 }
 
 const Corpus& corpus(const std::string& kind) {

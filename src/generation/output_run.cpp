@@ -80,7 +80,8 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         }
         bool blnAbort = false;
         std::size_t intProcessed = 0;
-        std::string strRow;
+        // Outside the loop, so that a row's memory is allocated once for the whole run.
+        std::string strRow;  // cppcheck-suppress variableScope
         std::string path;
         for (const auto& name : colInputFiles) {
             path.assign(strInputFolder).append(name);
