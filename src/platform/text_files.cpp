@@ -1,5 +1,6 @@
 #include "platform/text_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
