@@ -300,14 +300,14 @@ void TextStream::Close() {
 }
 
 SameFileTest::SameFileTest(const std::string& path) : path_(path) {
-    std::error_code error;
-    exists_ = fs::exists(path, error);
-#ifndef _WIN32
+#ifdef _WIN32
+    std::error_code ignored;
+    exists_ = fs::exists(path, ignored);
+#else
     struct stat status {};
-    if (exists_ && ::stat(path.c_str(), &status) == 0) {
-        device_ = status.st_dev;
-        inode_ = status.st_ino;
-    }
+    exists_ = ::stat(path.c_str(), &status) == 0;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
 #endif
 }
 
