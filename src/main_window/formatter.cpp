@@ -1,7 +1,6 @@
 #include "main_window/formatter.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include "file_choice/input_choice.h"
 #include "file_choice/output_choice.h"
 #include "generation/output_run.h"
+#include "platform/qt_bytes.h"
 #include "resources/quillet_16.xpm"
 #include "resources/quillet_32.xpm"
 
@@ -56,10 +56,6 @@ QFont dialogFont(double points) {
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     return font;
-}
-
-QString decode(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
 }  // namespace
@@ -149,12 +145,13 @@ void Formatter::browseInputFile() {
         InputChoice choice = ChooseInputFiles(CommonDialog1);
         colInputFiles = std::move(choice.names);
         strInputFolder = std::move(choice.folder);
-        txtInputFile->setText(decode(choice.boxText));
+        txtInputFile->setText(fromBytes(choice.boxText));
     });
 }
 
 void Formatter::browseOutputFile() {
-    RunHandler(boxes_, [this] { txtOutputFile->setText(decode(ChooseOutputFile(CommonDialog1))); });
+    RunHandler(boxes_,
+               [this] { txtOutputFile->setText(fromBytes(ChooseOutputFile(CommonDialog1))); });
 }
 
 void Formatter::generateOutput() {
@@ -163,8 +160,8 @@ void Formatter::generateOutput() {
             fsoFiles.emplace();
         }
         const BusyCursor busy;
-        GenerateOutput(colInputFiles, strInputFolder,
-                       QFile::encodeName(txtOutputFile->text()).toStdString(), *fsoFiles, boxes_);
+        GenerateOutput(colInputFiles, strInputFolder, toBytes(txtOutputFile->text()), *fsoFiles,
+                       boxes_);
     });
 }
 

@@ -5,15 +5,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace {
+#include "platform/qt_bytes.h"
 
-QString decode(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
+namespace {
 
 // "Text (*.txt)|*.txt" becomes the one filter "Text (*.txt)".
 QStringList nameFilters(const std::string& filter) {
-    const QStringList parts = decode(filter).split('|');
+    const QStringList parts = fromBytes(filter).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString patterns = QString(parts[i + 1]).replace(';', ' ');
@@ -89,14 +87,14 @@ std::optional<std::vector<std::string>> QtFileDialog::choose(const Request& requ
     // Like the classic dialog, it opens in the current directory, where the last choice left it.
     dialog.setDirectory(QDir::currentPath());
     if (!request.fileName.empty()) {
-        dialog.selectFile(decode(request.fileName));
+        dialog.selectFile(fromBytes(request.fileName));
     }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     std::vector<std::string> paths;
     for (const QString& file : dialog.selectedFiles()) {
-        paths.push_back(QFile::encodeName(QDir::toNativeSeparators(file)).toStdString());
+        paths.push_back(toBytes(QDir::toNativeSeparators(file)));
     }
     return paths;
 }

@@ -1,16 +1,17 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt_bytes.h"
+
 Answer QtMessageService::ShowMessage(const Message& message) {
     QMessageBox box(parent_);
-    box.setWindowTitle(QFile::decodeName(QByteArray::fromStdString(message.title)));
+    box.setWindowTitle(fromBytes(message.title));
     // A file name such as <b>x.txt must show as it is, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QFile::decodeName(QByteArray::fromStdString(message.text)).replace("\r\n", "\n"));
+    box.setText(fromBytes(message.text).replace("\r\n", "\n"));
     box.setIcon(message.icon == Icon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon);
     if (message.buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
