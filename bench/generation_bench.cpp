@@ -63,7 +63,7 @@ const Corpus& corpus(const std::string& kind) {
 }
 
 class SilentService : public MessageService {
-  public:
+public:
     Answer ShowMessage(const Message& message) override {
         last = message.text;
         return Answer::Yes;
@@ -109,7 +109,7 @@ void floor(benchmark::State& state, const std::string& kind) {
 
 // Keeps the median of every benchmark, to print run over floor at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {

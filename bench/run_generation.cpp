@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "(NAME... | --names-from FILE)\n";
 
 class PrintingService : public MessageService {
-  public:
+public:
     explicit PrintingService(Answer answer) : answer_(answer) {}
 
     Answer ShowMessage(const Message& message) override {
@@ -43,7 +43,7 @@ class PrintingService : public MessageService {
         return message.buttons == Buttons::YesNo ? answer_ : Answer::Ok;
     }
 
-  private:
+private:
     Answer answer_;
 };
 

@@ -16,7 +16,7 @@ namespace {
 using Paths = std::vector<std::string>;
 
 class FileChoiceTest : public testing::Test {
-  protected:
+protected:
     void click(const char* name) {
         QTest::mouseClick(window.findChild<QPushButton*>(name), Qt::LeftButton);
     }

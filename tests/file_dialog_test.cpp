@@ -33,7 +33,7 @@ void typeAndAccept(QWidget* modal, const QString& text) {
 }
 
 class FileDialogTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dialog.setParentWidget(&window);
         window.show();

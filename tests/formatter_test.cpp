@@ -15,7 +15,7 @@
 namespace {
 
 class FormatterTest : public testing::Test {
-  protected:
+protected:
     template <class T = QWidget>
     T* find(const char* name) {
         T* widget = window.findChild<T*>(name);

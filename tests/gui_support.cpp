@@ -1,7 +1,5 @@
 #include "gui_support.h"
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
@@ -10,17 +8,6 @@
 #include <QTimer>
 
 namespace test {
-
-std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& request) {
-    shown.push_back({request.kind == Kind::Open, request.flags, request.filter, MaxFileSize});
-    if (choices.empty()) {
-        ADD_FAILURE() << "a dialog opened that the test did not expect";
-        return std::nullopt;
-    }
-    auto choice = choices.front();
-    choices.pop_front();
-    return choice;
-}
 
 void ModalDriver::whenOpens(std::function<void(QWidget*)> act, int timeoutMs) {
     auto* poll = new QTimer(&timers_);
@@ -53,12 +40,6 @@ void ModalDriver::whenOpens(std::function<void(QWidget*)> act, int timeoutMs) {
             }
         }
     });
-}
-
-KeepCurrentDirectory::KeepCurrentDirectory() : saved_(std::filesystem::current_path().string()) {}
-
-KeepCurrentDirectory::~KeepCurrentDirectory() {
-    std::filesystem::current_path(saved_);
 }
 
 }  // namespace test

@@ -23,7 +23,7 @@ struct Seen {
 };
 
 class MessageBoxTest : public testing::Test {
-  protected:
+protected:
     // Shows message in the real box, records it, and closes it with the given key.
     Answer show(const Message& message, Qt::Key key, Seen& seen) {
         driver.whenOpens([&, key](QWidget* modal) {

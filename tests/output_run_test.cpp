@@ -21,7 +21,7 @@ Message summary(const std::string& text) {
 }
 
 class GenerateOutputTest : public testing::Test {
-  protected:
+protected:
     std::string path(const std::string& name) const { return dir.folder() + name; }
     void write(const std::string& name, const std::string& bytes) {
         test::writeFile(path(name), bytes);

@@ -56,6 +56,23 @@ Answer ScriptedMessages::ShowMessage(const Message& message) {
     return answer;
 }
 
+std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& request) {
+    shown.push_back({request.kind == Kind::Open, request.flags, request.filter, MaxFileSize});
+    if (choices.empty()) {
+        ADD_FAILURE() << "a dialog opened that the test did not expect";
+        return std::nullopt;
+    }
+    auto choice = choices.front();
+    choices.pop_front();
+    return choice;
+}
+
+KeepCurrentDirectory::KeepCurrentDirectory() : saved_(std::filesystem::current_path().string()) {}
+
+KeepCurrentDirectory::~KeepCurrentDirectory() {
+    std::filesystem::current_path(saved_);
+}
+
 int openDescriptorCount() {
     std::error_code error;
     int count = 0;

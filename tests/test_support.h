@@ -2,18 +2,20 @@
 
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "main_window/messages.h"
+#include "platform/file_dialog.h"
 
 namespace test {
 
 /// A fresh folder for one test, removed with everything in it afterwards.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,7 +26,7 @@ class TempDir {
     std::string folder() const;
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -34,14 +36,42 @@ std::string readFile(const std::string& path);
 /// Records every message; answers Yes/No questions from a script and fails the test when a
 /// question comes that the script did not expect.
 class ScriptedMessages : public MessageService {
-  public:
+public:
     explicit ScriptedMessages(std::deque<Answer> answers = {}) : answers_(std::move(answers)) {}
     Answer ShowMessage(const Message& message) override;
 
     std::vector<Message> shown;
 
-  private:
+private:
     std::deque<Answer> answers_;
+};
+
+/// A file dialog that answers from a script: the chosen full paths, or a cancel (nullopt), and
+/// records what each showing asked for.
+class ScriptedDialog : public CommonDialog {
+public:
+    struct Shown {
+        bool open;
+        std::uint32_t flags;
+        std::string filter;
+        std::int16_t maxFileSize;
+    };
+
+    std::deque<std::optional<std::vector<std::string>>> choices;
+    std::vector<Shown> shown;
+
+protected:
+    std::optional<std::vector<std::string>> choose(const Request& request) override;
+};
+
+/// Keeps the process's current directory as it was around one test.
+class KeepCurrentDirectory {
+public:
+    KeepCurrentDirectory();
+    ~KeepCurrentDirectory();
+
+private:
+    std::string saved_;
 };
 
 /// How many file descriptors the process holds; -1 where the platform does not tell.

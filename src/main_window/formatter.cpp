@@ -24,10 +24,10 @@ QRect fromTwips(int left, int top, int width, int height) {
 // A push button whose caption wraps at word boundaries, centred, where one line does not fit.
 // Its text stays the caption, which is what assistive technology reads.
 class WrappingButton : public QPushButton {
-  public:
+public:
     using QPushButton::QPushButton;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override {
         QStyleOptionButton option;
         initStyleOption(&option);
@@ -42,7 +42,7 @@ class WrappingButton : public QPushButton {
 
 // The busy cursor, for as long as a run works.
 class BusyCursor {
-  public:
+public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;

@@ -17,13 +17,13 @@ class QPushButton;
 /// Quillet's one window: the controls, the input selection it holds for its whole life, and the
 /// four buttons. Messages and file dialogs go through the services it is given.
 class Formatter : public QWidget {
-  public:
+public:
     Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent = nullptr);
 
     const std::vector<std::string>& inputFiles() const { return colInputFiles; }
     const std::string& inputFolder() const { return strInputFolder; }
 
-  private:
+private:
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();

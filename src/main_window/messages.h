@@ -23,7 +23,7 @@ struct Message {
 
 /// Shows messages modally; the window hands the real message box in, tests a scripted one.
 class MessageService {
-  public:
+public:
     virtual ~MessageService() = default;
     /// Returns Yes or No for a Yes/No message, Ok otherwise, once the user has closed the box.
     virtual Answer ShowMessage(const Message& message) = 0;
@@ -31,13 +31,13 @@ class MessageService {
 
 /// A failure raised by the platform layers or a counter; it ends the handler it happens in.
 class Failure : public std::runtime_error {
-  public:
+public:
     Failure(std::int32_t number, const std::string& description)
         : std::runtime_error(description), number_(number) {}
     std::int32_t number() const { return number_; }
     std::string description() const { return what(); }
 
-  private:
+private:
     std::int32_t number_;
 };
 

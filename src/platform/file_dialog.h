@@ -17,7 +17,7 @@ inline constexpr std::uint32_t kNoReadOnlyReturn = 0x8000;
 }  // namespace dialog_flags
 
 class CommonDialog {
-  public:
+public:
     virtual ~CommonDialog() = default;
 
     /// The choice: one full path; or, for several files, the folder, a space, and the names
@@ -39,7 +39,7 @@ class CommonDialog {
     /// Every chosen file's full path, in the dialog's order.
     const std::vector<std::string>& FileNames() const { return fileNames_; }
 
-  protected:
+protected:
     enum class Kind { Open, Save };
     struct Request {
         Kind kind;
@@ -51,7 +51,7 @@ class CommonDialog {
     /// user cancelled.
     virtual std::optional<std::vector<std::string>> choose(const Request& request) = 0;
 
-  private:
+private:
     void show(Kind kind);
 
     std::vector<std::string> fileNames_;

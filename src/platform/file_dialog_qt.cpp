@@ -30,7 +30,7 @@ bool isReadOnly(const QFileInfo& file) {
 
 // Refuses, before Qt's own checks and its question about replacing, what the choice may not be.
 class ChoiceDialog : public QFileDialog {
-  public:
+public:
     ChoiceDialog(QWidget* parent, bool refuseReadOnly)
         : QFileDialog(parent), refuseReadOnly_(refuseReadOnly) {}
 
@@ -57,7 +57,7 @@ class ChoiceDialog : public QFileDialog {
         QFileDialog::accept();
     }
 
-  private:
+private:
     void refuse(const QString& why) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);

@@ -8,11 +8,11 @@
 /// ShowMessage over QMessageBox: modal over the window, always plain text, the first button the
 /// default, and the normal mouse cursor while it is open.
 class QtMessageService : public MessageService {
-  public:
+public:
     /// The window the boxes open over; until it is set they open over the whole application.
     void setParentWidget(QWidget* parent) { parent_ = parent; }
     Answer ShowMessage(const Message& message) override;
 
-  private:
+private:
     QPointer<QWidget> parent_;
 };

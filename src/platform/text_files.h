@@ -16,7 +16,7 @@ enum class IOMode { ForReading, ForWriting };
 /// with CR LF. When the stream goes, what was written reaches the file and the file closes, but
 /// errors then go unreported: call Close() on every path where a failed write must be told.
 class TextStream {
-  public:
+public:
     TextStream(TextStream&&) noexcept = default;
     TextStream& operator=(TextStream&&) noexcept = default;
     ~TextStream();
@@ -30,13 +30,13 @@ class TextStream {
     /// Writes what is buffered and closes; a failed write is a failure here at the latest.
     void Close();
 
-  private:
+private:
     friend class FileSystemObject;
     TextStream(int handle, std::string path, IOMode mode, std::uint64_t size);
 
     // Owns an open file; closing it on the way out reports nothing.
     class Handle {
-      public:
+    public:
         explicit Handle(int handle) : handle_(handle) {}
         Handle(Handle&& other) noexcept;
         Handle& operator=(Handle&& other) noexcept;
@@ -45,7 +45,7 @@ class TextStream {
         /// Returns whether the file closed cleanly; true when none was open.
         bool close();
 
-      private:
+    private:
         int handle_;
     };
 
@@ -69,12 +69,12 @@ class TextStream {
 
 /// Tells whether a path names one given file: through links and other spellings too.
 class SameFileTest {
-  public:
+public:
     /// False for every path when nothing is at `path`.
     explicit SameFileTest(const std::string& path);
     bool matches(const std::string& other) const;
 
-  private:
+private:
     std::string path_;
     bool exists_ = false;
     std::uint64_t device_ = 0;
@@ -82,7 +82,7 @@ class SameFileTest {
 };
 
 class FileSystemObject {
-  public:
+public:
     /// True when something that is not a folder is at the path.
     bool FileExists(const std::string& path) const;
     /// Writing creates the file or empties it; reading takes regular files only, so that a
