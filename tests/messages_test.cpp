@@ -54,6 +54,7 @@ TEST(RunHandlerTest, EveryExceptionEndsInOneReport) {
         {[] { throw Failure(61, "Disk full"); }, "Disk full\r\nError number = 61"},
         {[] { throw std::bad_alloc(); }, "Out of memory\r\nError number = 7"},
         {[] { throw std::logic_error("odd"); }, "Internal error: odd\r\nError number = 51"},
+        {[] { throw 42; }, "Internal error\r\nError number = 51"},
     };
     for (const auto& c : cases) {
         test::ScriptedMessages boxes;

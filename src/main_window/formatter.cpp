@@ -95,7 +95,6 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
 
     Label4 = label("Label4", "Varnis Tormelo Quillet", fromTwips(2160, 0, 4335, 375));
     QFont title = dialogFont(11.25);
-    title.setFamilies({"Arial", "Liberation Sans", "Helvetica"});
     title.setBold(true);
     title.setItalic(true);
     Label4->setFont(title);

@@ -61,21 +61,31 @@ void ReportFailure(MessageService& service, const Failure& failure) {
     service.ShowMessage(messages::FailureReport(failure));
 }
 
+namespace {
+
+// The failure that the exception in flight stands for.
+Failure currentFailure() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure;
+    } catch (const std::bad_alloc&) {
+        return Failure(failure_number::kOutOfMemory, "Out of memory");
+    } catch (const std::exception& e) {
+        return Failure(failure_number::kInternalError, std::string("Internal error: ") + e.what());
+    } catch (...) {
+        return Failure(failure_number::kInternalError, "Internal error");
+    }
+}
+
+}  // namespace
+
 void RunHandler(MessageService& service, const std::function<void()>& body) {
     try {
+        body();
+    } catch (...) {
         try {
-            body();
-        } catch (const Failure&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw Failure(failure_number::kOutOfMemory, "Out of memory");
-        } catch (const std::exception& e) {
-            throw Failure(failure_number::kInternalError,
-                          std::string("Internal error: ") + e.what());
-        }
-    } catch (const Failure& failure) {
-        try {
-            ReportFailure(service, failure);
+            ReportFailure(service, currentFailure());
         } catch (...) {
             // A report that cannot be shown has nowhere left to go.
         }
