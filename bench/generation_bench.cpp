@@ -123,37 +123,31 @@ public:
 
 }  // namespace
 
-BENCHMARK_CAPTURE(run, small, std::string("small"), false)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(run, small_replacing, std::string("small"), true)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(floor, small, std::string("small"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(run, large, std::string("large"), false)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(run, large_replacing, std::string("large"), true)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(floor, large, std::string("large"))
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7);
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const std::vector<std::pair<std::string, const char*>> kinds = {{"small", "1.3"},
+                                                                    {"large", "5"}};
+    for (const auto& [kind, goal] : kinds) {
+        for (const bool replacing : {false, true}) {
+            benchmark::RegisterBenchmark(("run/" + kind + (replacing ? "_replacing" : "")).c_str(),
+                                         run, kind, replacing)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(7);
+        }
+        benchmark::RegisterBenchmark(("floor/" + kind).c_str(), floor, kind)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(7);
+    }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string kind : {"small", "large"}) {
+    for (const auto& [kind, goal] : kinds) {
+        const auto floorTime = reporter.medians.find("floor/" + kind);
         for (const std::string variant : {"", "_replacing"}) {
             const auto runTime = reporter.medians.find("run/" + kind + variant);
-            const auto floorTime = reporter.medians.find("floor/" + kind);
             if (runTime != reporter.medians.end() && floorTime != reporter.medians.end()) {
                 std::cout << "run/floor " << kind << variant << ": "
-                          << runTime->second / floorTime->second << " (goal: at most "
-                          << (kind == "small" ? "1.3" : "5") << ")\n";
+                          << runTime->second / floorTime->second << " (goal: at most " << goal
+                          << ")\n";
             }
         }
     }
