@@ -75,7 +75,7 @@ public:
 void run(benchmark::State& state, const std::string& kind, bool replacing) {
     const Corpus& files = corpus(kind);
     const std::string output = files.folder + "../quillet-bench-" + kind + ".csv";
-    FileSystemObject fso;
+    const FileSystemObject fso;
     SilentService service;
     for (auto _ : state) {
         if (!replacing) {

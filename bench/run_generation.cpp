@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
             names.push_back(name);
         }
     }
-    FileSystemObject files;
     PrintingService service(answer);
-    GenerateOutput(names, folder, output, files, service);
+    GenerateOutput(names, folder, output, FileSystemObject(), service);
     return 0;
 }

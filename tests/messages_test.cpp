@@ -1,4 +1,4 @@
-#include "main_window/messages.h"
+#include "messages/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +47,19 @@ TEST(ReportFailureTest, ShowsTheReportOnceButNothingForACancel) {
 
 TEST(RunHandlerTest, EveryExceptionEndsInOneReport) {
     struct Case {
+        const char* name;
         std::function<void()> body;
         std::string report;
     };
     const std::vector<Case> cases = {
-        {[] { throw Failure(61, "Disk full"); }, "Disk full\r\nError number = 61"},
-        {[] { throw std::bad_alloc(); }, "Out of memory\r\nError number = 7"},
-        {[] { throw std::logic_error("odd"); }, "Internal error: odd\r\nError number = 51"},
-        {[] { throw 42; }, "Internal error\r\nError number = 51"},
+        {"Failure", [] { throw Failure(61, "Disk full"); }, "Disk full\r\nError number = 61"},
+        {"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory\r\nError number = 7"},
+        {"StandardException", [] { throw std::logic_error("odd"); },
+         "Internal error: odd\r\nError number = 51"},
+        {"AnythingElse", [] { throw 42; }, "Internal error\r\nError number = 51"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         test::ScriptedMessages boxes;
         RunHandler(boxes, c.body);
         ASSERT_EQ(boxes.shown.size(), 1u);

@@ -31,8 +31,8 @@ protected:
     std::vector<Message> run(const std::vector<std::string>& names, std::deque<Answer> answers = {},
                              std::string output = {}) {
         test::ScriptedMessages boxes(std::move(answers));
-        FileSystemObject files;
-        GenerateOutput(names, dir.folder(), output.empty() ? out : output, files, boxes);
+        GenerateOutput(names, dir.folder(), output.empty() ? out : output, FileSystemObject(),
+                       boxes);
         return boxes.shown;
     }
 
@@ -78,16 +78,14 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) 
     EXPECT_EQ(test::readFile(out), kJob1Row);
 }
 
-TEST_F(GenerateOutputTest, FirstLinesThatFailTheCheck) {
-    for (const std::string first : {"time of report=x", "Time of report =x", "Time of repo", "",
-                                    "\xEF\xBB\xBFTime of report=x"}) {
-        write("J.TXT", first + "\r\nPages=1\r\n");
-        const auto shown = run({"J.TXT"}, {Answer::Yes});
-        ASSERT_EQ(shown.size(), 2u) << first;
-        EXPECT_EQ(shown[0], messages::InvalidDataFormat(path("J.TXT"), 1));
-        EXPECT_EQ(shown[1], summary("Import completed, errors encountered in 1 file(s)"));
-        EXPECT_EQ(test::readFile(out), "");
-    }
+// The variants of a wrong first line are the header check's; here, that one is asked about.
+TEST_F(GenerateOutputTest, AByteOrderMarkMakesTheFirstLineWrong) {
+    write("J.TXT", "\xEF\xBB\xBFTime of report=x\r\nPages=1\r\n");
+    const std::vector<Message> expected = {
+        messages::InvalidDataFormat(path("J.TXT"), 1),
+        summary("Import completed, errors encountered in 1 file(s)")};
+    EXPECT_EQ(run({"J.TXT"}, {Answer::Yes}), expected);
+    EXPECT_EQ(test::readFile(out), "");
 }
 
 TEST_F(GenerateOutputTest, AnEmptyFileGivesItsNameAloneWithoutAQuestion) {
@@ -95,6 +93,16 @@ TEST_F(GenerateOutputTest, AnEmptyFileGivesItsNameAloneWithoutAQuestion) {
     EXPECT_EQ(run({"EMPTY.TXT"}),
               std::vector{summary("Import completed successfully, file(s) processed = 1")});
     EXPECT_EQ(test::readFile(out), "EMPTY.TXT\r\n");
+}
+
+// A row holds at least the file's name; the empty name of an empty file leaves no row at all.
+TEST_F(GenerateOutputTest, AnEmptyNameOfAnEmptyFileLeavesNoEmptyRow) {
+    write("EMPTY.TXT", "");
+    test::ScriptedMessages boxes;
+    GenerateOutput({""}, path("EMPTY.TXT"), out, FileSystemObject(), boxes);
+    EXPECT_EQ(boxes.shown,
+              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+    EXPECT_EQ(test::readFile(out), "");
 }
 
 TEST_F(GenerateOutputTest, OddBytesPassThroughUnchanged) {
@@ -125,7 +133,7 @@ TEST_F(GenerateOutputTest, AnExistingOutputIsEmptiedEvenWhenTheFirstInputIsMissi
 TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
     EXPECT_EQ(run({}, {}, "ignored"), std::vector{messages::NoInputFiles()});
     test::ScriptedMessages boxes;
-    FileSystemObject files;
+    const FileSystemObject files;
     GenerateOutput({}, dir.folder(), "", files, boxes);
     EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
     boxes.shown.clear();
@@ -136,10 +144,14 @@ TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
 
 TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
     write("JOB1.TXT", kJob1);
+    std::filesystem::create_directory(path("sub"));
     std::filesystem::create_hard_link(path("JOB1.TXT"), path("LINK.TXT"));
+    std::filesystem::create_symlink(path("JOB1.TXT"), path("SOFT.TXT"));
     for (const std::string& output :
-         {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT", path("LINK.TXT")}) {
-        EXPECT_EQ(run({"JOB1.TXT"}, {}, output), std::vector{messages::OutputIsInput(output)});
+         {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT", dir.folder() + "/JOB1.TXT",
+          path("sub/../JOB1.TXT"), path("LINK.TXT"), path("SOFT.TXT")}) {
+        EXPECT_EQ(run({"E.TXT", "JOB1.TXT"}, {}, output),
+                  std::vector{messages::OutputIsInput(output)});
         EXPECT_EQ(test::readFile(path("JOB1.TXT")), kJob1);
     }
     // The same text in another file is no reason to refuse.
@@ -148,20 +160,25 @@ TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
               std::vector{summary("Import completed successfully, file(s) processed = 1")});
 }
 
-TEST_F(GenerateOutputTest, OutputFailuresEndInTheReportWithoutASummary) {
+// Names that reach the output only once it exists: the run must not read its own rows back.
+TEST_F(GenerateOutputTest, AnInputThatBecomesTheOutputEndsTheRun) {
     write("JOB1.TXT", kJob1);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/dev/full",
-         "Cannot write output file /dev/full: No space left on device\r\nError number = 61"},
-        {path("no/out.csv"), "Cannot create output file " + path("no/out.csv") +
-                                 ": No such file or directory\r\nError number = 76"},
-        {dir.path().string(), "Cannot create output file " + dir.path().string() +
-                                  ": Is a directory\r\nError number = 75"},
-    };
-    for (const auto& [output, report] : cases) {
-        EXPECT_EQ(run({"JOB1.TXT"}, {}, output),
-                  std::vector<Message>({{report, Buttons::Ok, Icon::None, "Error"}}));
-    }
+    std::filesystem::create_symlink(out, path("DANGLING.TXT"));
+    EXPECT_EQ(run({"JOB1.TXT", "DANGLING.TXT"}), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+
+    std::filesystem::remove(out);
+    EXPECT_EQ(run({"JOB1.TXT", "out.csv"}), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+}
+
+// The texts of each failure are the text layer's; here, that a failure ends the run at once.
+TEST_F(GenerateOutputTest, AnOutputFailureEndsInTheReportWithoutASummary) {
+    write("JOB1.TXT", kJob1);
+    const auto shown = run({"JOB1.TXT"}, {}, "/dev/full");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error");
+    EXPECT_TRUE(shown[0].text.ends_with("\r\nError number = 61")) << shown[0].text;
 }
 
 TEST_F(GenerateOutputTest, AFifoInputIsAFailureNotAHang) {
@@ -228,14 +245,27 @@ TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {
     write("BAD.TXT", kBadFirstLine);
     write("LONG.TXT", linesFile(32767));
     ASSERT_EQ(mkfifo(path("PIPE.TXT").c_str(), 0600), 0);
-    const std::vector<std::vector<std::string>> runs = {
-        {"JOB1.TXT"}, {"JOB1.TXT", "BAD.TXT"}, {"JOB1.TXT", "GONE.TXT"}, {"JOB1.TXT", "PIPE.TXT"}};
-    for (int i = 0; i < 1000; ++i) {
-        run(runs[i % runs.size()], {i % 2 == 0 ? Answer::Yes : Answer::No});
-        run({"JOB1.TXT"}, {}, "/dev/full");
+    struct End {
+        const char* name;
+        std::vector<std::string> names;
+        std::deque<Answer> answers;
+        std::string output;
+    };
+    const std::vector<End> ends = {
+        {"Success", {"JOB1.TXT"}, {}, out},
+        {"AnsweredYes", {"JOB1.TXT", "BAD.TXT"}, {Answer::Yes}, out},
+        {"AnsweredNo", {"JOB1.TXT", "BAD.TXT", "JOB1.TXT"}, {Answer::No}, out},
+        {"MissingInput", {"JOB1.TXT", "GONE.TXT"}, {}, out},
+        {"UnreadableInput", {"JOB1.TXT", "PIPE.TXT"}, {}, out},
+        {"OutputIsAnInput", {"JOB1.TXT"}, {}, path("JOB1.TXT")},
+        {"FailedWrite", {"JOB1.TXT"}, {}, "/dev/full"},
+        {"Overflow", {"JOB1.TXT", "LONG.TXT"}, {}, out},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        EXPECT_FALSE(run(end.names, end.answers, end.output).empty());
+        EXPECT_EQ(test::openDescriptorCount(), before);
     }
-    run({"JOB1.TXT", "LONG.TXT"});
-    EXPECT_EQ(test::openDescriptorCount(), before);
 }
 
 }  // namespace

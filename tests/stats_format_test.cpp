@@ -58,20 +58,4 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"ByteOrderMark", "\xEF\xBB\xBFTime of report=x", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AppendValueTest, BuildsTheRowOfTheWorkedExample) {
-    std::string row = "JOB1.TXT";
-    for (const auto line : {"Time of report=02/15/2002 09:12", "Pages=12", "Status=OK  "}) {
-        AppendValue(row, line);
-    }
-    EXPECT_EQ(row, "JOB1.TXT,02/15/2002 09:12,12,OK");
-}
-
-TEST(AppendValueTest, EmptyLinesGiveEmptyFieldsAndCommasAreNotEscaped) {
-    std::string row = "a.txt";
-    for (const auto line : {"x=1", "", "q=\"a,b\"", ""}) {
-        AppendValue(row, line);
-    }
-    EXPECT_EQ(row, "a.txt,1,,\"a,b\",");
-}
-
 }  // namespace

@@ -42,6 +42,10 @@ std::string readFile(const std::string& path) {
     return bytes.str();
 }
 
+ScriptedMessages::~ScriptedMessages() {
+    EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted answers were never asked for";
+}
+
 Answer ScriptedMessages::ShowMessage(const Message& message) {
     shown.push_back(message);
     if (message.buttons == Buttons::Ok) {

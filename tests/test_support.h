@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main_window/messages.h"
+#include "messages/messages.h"
 #include "platform/file_dialog.h"
 
 namespace test {
@@ -34,11 +34,16 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 
 /// Records every message; answers Yes/No questions from a script and fails the test when a
-/// question comes that the script did not expect.
+/// question comes that the script did not expect, or when scripted answers are left unused.
 class ScriptedMessages : public MessageService {
 public:
     explicit ScriptedMessages(std::deque<Answer> answers = {}) : answers_(std::move(answers)) {}
+    ~ScriptedMessages() override;
+    ScriptedMessages(const ScriptedMessages&) = delete;
+    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
     Answer ShowMessage(const Message& message) override;
+    /// More answers for the questions still to come.
+    void answer(Answer next) { answers_.push_back(next); }
 
     std::vector<Message> shown;
 

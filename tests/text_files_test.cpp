@@ -1,6 +1,9 @@
 #include "platform/text_files.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,14 +13,28 @@ namespace {
 
 using namespace std::string_literals;
 
+// Every line of a file, each checked for where the reader says its first "=" is.
 std::vector<std::string> readAllLines(const std::string& path) {
-    FileSystemObject files;
-    TextStream in = files.OpenTextFile(path, IOMode::ForReading);
+    const FileSystemObject files;
+    ReadBuffer buffer;
+    auto in = files.OpenExistingFile(path, buffer);
+    EXPECT_TRUE(in.has_value()) << path;
     std::vector<std::string> lines;
-    while (!in.AtEndOfStream()) {
-        lines.emplace_back(in.ReadLine());
+    while (in && !in->AtEndOfStream()) {
+        const Line line = in->ReadLine();
+        EXPECT_EQ(line.equals, line.text.find('=')) << "line " << lines.size() + 1;
+        lines.emplace_back(line.text);
     }
     return lines;
+}
+
+std::string failureOf(const std::function<void()>& act) {
+    try {
+        act();
+    } catch (const Failure& failure) {
+        return failure.description() + " #" + std::to_string(failure.number());
+    }
+    return "no failure";
 }
 
 struct LinesCase {
@@ -46,24 +63,43 @@ INSTANTIATE_TEST_SUITE_P(
                     LinesCase{"OnlyATerminator", "\r\n", {""}},
                     LinesCase{"NulBytes", "a\0b\r\n\0\r\n"s, {"a\0b"s, "\0"s}},
                     LinesCase{"ByteOrderMarkStays", "\xEF\xBB\xBFTime\r\n", {"\xEF\xBB\xBFTime"}},
-                    LinesCase{"InvalidUtf8Stays", "\xff\xc3(\x80\r\n", {"\xff\xc3(\x80"}}),
+                    LinesCase{"InvalidUtf8Stays", "\xff\xc3(\x80\r\n", {"\xff\xc3(\x80"}},
+                    // The "=" of the next line is not this line's.
+                    LinesCase{"EqualsOnlyInTheNextLine",
+                              "0123456789abc\r\n=x\r\nno equals here, long enough\n==",
+                              {"0123456789abc", "=x", "no equals here, long enough", "=="}},
+                    LinesCase{"EqualsFarIntoALongLine",
+                              std::string(40, 'k') + "=" + std::string(40, 'v') + "=\n",
+                              {std::string(40, 'k') + "=" + std::string(40, 'v') + "="}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Lines that cross the reader's chunks: a CR LF split across two reads must stay one line end.
-TEST(ReadLineTest, LineEndsAcrossChunkBoundaries) {
+struct BoundaryCase {
+    const char* name;
+    std::size_t length;
+    std::string end;
+};
+
+class ChunkBoundaryTest : public testing::TestWithParam<BoundaryCase> {};
+
+// A line end split across two reads must stay one line end.
+TEST_P(ChunkBoundaryTest, LineEndsAcrossReadsStayWhole) {
     test::TempDir dir;
-    for (const std::size_t length : {65535u, 65536u, 65534u, 131071u}) {
-        for (const std::string end : {"\r\n", "\r", "\n"}) {
-            const std::string first(length, 'x');
-            test::writeFile(dir.file("in.txt"), first + end + "next" + end + "\r");
-            const auto lines = readAllLines(dir.file("in.txt"));
-            ASSERT_EQ(lines.size(), 3u) << length << " " << end.size();
-            EXPECT_EQ(lines[0], first);
-            EXPECT_EQ(lines[1], "next");
-            EXPECT_EQ(lines[2], "");
-        }
-    }
+    const std::string first = std::string(GetParam().length - 1, 'x') + "=";
+    const std::string& end = GetParam().end;
+    test::writeFile(dir.file("in.txt"), first + end + "next" + end + "\r");
+    EXPECT_EQ(readAllLines(dir.file("in.txt")), (std::vector<std::string>{first, "next", ""}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ChunkBoundaryTest,
+    testing::Values(BoundaryCase{"CrLfAcross", 65535, "\r\n"},
+                    BoundaryCase{"CrLfAfterAFullChunk", 65536, "\r\n"},
+                    BoundaryCase{"CrLfJustInside", 65534, "\r\n"},
+                    BoundaryCase{"CrLfAfterTwoChunks", 131071, "\r\n"},
+                    BoundaryCase{"LoneCrAtTheChunkEnd", 65535, "\r"},
+                    BoundaryCase{"LoneCrAfterAFullChunk", 65536, "\r"},
+                    BoundaryCase{"LfAtTheChunkEnd", 65535, "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadLineTest, AFiftyMegabyteLineArrivesWhole) {
     test::TempDir dir;
@@ -91,143 +127,197 @@ TEST(ReadLineTest, ManyCrOnlyLinesEachComeOnce) {
     EXPECT_EQ(lines.back(), "k=19999");
 }
 
-TEST(FileExistsTest, TrueForAnythingButAFolder) {
+// A folder, a missing file and a FIFO are told apart: the first two are not there, the third
+// is there but is no file to read, and never blocks.
+TEST(OpenExistingFileTest, TellsFilesFromFoldersMissingFilesAndDevices) {
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "x");
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     const FileSystemObject files;
-    EXPECT_TRUE(files.FileExists(dir.file("a.txt")));
-    EXPECT_TRUE(files.FileExists(dir.file("fifo")));
-    EXPECT_TRUE(files.FileExists("/dev/null"));
-    EXPECT_FALSE(files.FileExists(dir.path().string()));
-    EXPECT_FALSE(files.FileExists(dir.folder()));
-    EXPECT_FALSE(files.FileExists(dir.file("missing.txt")));
-    EXPECT_FALSE(files.FileExists(dir.file("a.txt/below")));
-    EXPECT_FALSE(files.FileExists(""));
-}
-
-TEST(OpenTextFileTest, ReadingTakesRegularFilesOnly) {
-    test::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    const FileSystemObject files;
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {dir.file("fifo"), "Cannot open input file " + dir.file("fifo") + ": not a regular file"},
-        {dir.path().string(),
-         "Cannot open input file " + dir.path().string() + ": not a regular file"},
-        {"/dev/zero", "Cannot open input file /dev/zero: not a regular file"},
-        {dir.file("missing"),
-         "Cannot open input file " + dir.file("missing") + ": No such file or directory"},
-    };
-    for (const auto& [path, description] : cases) {
-        try {
-            files.OpenTextFile(path, IOMode::ForReading);
-            ADD_FAILURE() << path << " opened";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.description(), description);
-            EXPECT_NE(failure.number(), 0);
-        }
+    ReadBuffer buffer;
+    for (const auto& path : {dir.path().string(), dir.folder(), dir.file("missing.txt"),
+                             dir.file("a.txt/below"), std::string()}) {
+        EXPECT_FALSE(files.OpenExistingFile(path, buffer).has_value()) << path;
+    }
+    EXPECT_TRUE(files.OpenExistingFile(dir.file("a.txt"), buffer).has_value());
+    for (const std::string& path : {dir.file("fifo"), "/dev/zero"s}) {
+        EXPECT_EQ(failureOf([&] { files.OpenExistingFile(path, buffer); }),
+                  "Cannot open input file " + path + ": not a regular file #75");
     }
 }
 
-TEST(OpenTextFileTest, WritingCreatesOrEmptiesAndEndsLinesWithCrLf) {
+TEST(CreateTextFileTest, CreatesOrEmptiesAndEndsRowsWithCrLf) {
     test::TempDir dir;
     const std::string path = dir.file("out.txt");
     test::writeFile(path, "old content that is longer");
     const FileSystemObject files;
-    TextStream out = files.OpenTextFile(path, IOMode::ForWriting);
+    OutputTextStream out = files.CreateTextFile(path);
     EXPECT_EQ(test::readFile(path), "");
     out.WriteLine("a,b");
     out.WriteLine("");
-    out.WriteLine("\0\xff"s);
+    out.Append("\0\xff"s);
+    out.EndRow();
     out.Close();
     EXPECT_EQ(test::readFile(path), "a,b\r\n\r\n\0\xff\r\n"s);
 }
 
-TEST(OpenTextFileTest, WritingFailuresNameTheFileAndTheReason) {
+// A row reaches the file only once it has ended: a dropped row, an empty one, or one still open
+// when the stream goes leaves nothing, however large it grew.
+TEST(CreateTextFileTest, OnlyEndedRowsReachTheFile) {
     test::TempDir dir;
     const FileSystemObject files;
-    struct Case {
-        std::string path;
-        int number;
-        std::string description;
-    };
-    const std::vector<Case> cases = {
-        {dir.file("no/out.txt"), 76,
-         "Cannot create output file " + dir.file("no/out.txt") + ": No such file or directory"},
-        {dir.path().string(), 75,
-         "Cannot create output file " + dir.path().string() + ": Is a directory"},
-    };
-    for (const auto& c : cases) {
-        try {
-            files.OpenTextFile(c.path, IOMode::ForWriting);
-            ADD_FAILURE() << c.path << " opened";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number(), c.number);
-            EXPECT_EQ(failure.description(), c.description);
-        }
+    const std::string big(200'000, 'b');
+    {
+        OutputTextStream out = files.CreateTextFile(dir.file("out.txt"));
+        out.Append("kept");
+        out.EndRow();
+        out.Append(big);
+        out.DropRow();
+        out.EndRow();  // nothing in it
+        out.Append("also kept,");
+        out.Append(big);
+        out.EndRow();
+        out.Append("open when the stream goes");
+        out.Append(big);
     }
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), "kept\r\nalso kept," + big + "\r\n");
 }
 
-TEST(OpenTextFileTest, AFullDiskIsAFailureAtTheLatestOnClose) {
-    const FileSystemObject files;
-    TextStream out = files.OpenTextFile("/dev/full", IOMode::ForWriting);
-    try {
-        out.WriteLine("row");
+struct WriteFailureCase {
+    const char* name;
+    std::function<std::string(const test::TempDir&)> path;
+    std::string report;  // with the path in place of %
+};
+
+class WriteFailureTest : public testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
+    test::TempDir dir;
+    const std::string path = GetParam().path(dir);
+    std::string report = GetParam().report;
+    report.replace(report.find('%'), 1, path);
+    EXPECT_EQ(failureOf([&] {
+                  OutputTextStream out = FileSystemObject().CreateTextFile(path);
+                  out.WriteLine("row");
+                  out.Close();
+              }),
+              report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, WriteFailureTest,
+    testing::Values(
+        WriteFailureCase{"MissingFolder", [](const auto& d) { return d.file("no/out.txt"); },
+                         "Cannot create output file %: No such file or directory #76"},
+        WriteFailureCase{"AFolder", [](const auto& d) { return d.path().string(); },
+                         "Cannot create output file %: Is a directory #75"},
+        WriteFailureCase{"FullDisk", [](const auto&) { return "/dev/full"s; },
+                         "Cannot write output file %: No space left on device #61"},
+        // Opening a FIFO for writing waits for a reader; the output must not.
+        WriteFailureCase{"AFifoWithoutAReader",
+                         [](const auto& d) {
+                             mkfifo(d.file("fifo").c_str(), 0600);
+                             return d.file("fifo");
+                         },
+                         "Cannot create output file %: No such device or address #75"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CreateTextFileTest, DevNullTakesRows) {
+    OutputTextStream out = FileSystemObject().CreateTextFile("/dev/null");
+    out.WriteLine("row");
+    EXPECT_NO_THROW(out.Close());
+}
+
+TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("fifo"));
+    out.WriteLine("a row");
+    out.Close();
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(std::string(got), "a row\r\n");
+    ::close(reader);
+}
+
+// Without IgnoreWriteSignals, each of these ends the process by signal, without a word.
+TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
+    IgnoreWriteSignals();
+    test::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    OutputTextStream toPipe = FileSystemObject().CreateTextFile(dir.file("fifo"));
+    ::close(reader);
+    EXPECT_EQ(failureOf([&] {
+                  toPipe.WriteLine("row");
+                  toPipe.Close();
+              }),
+              "Cannot write output file " + dir.file("fifo") + ": Broken pipe #57");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const std::string report = failureOf([&] {
+        OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("out.txt"));
+        out.WriteLine("a row longer than the limit");
         out.Close();
-        FAIL() << "a write to /dev/full succeeded";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.number(), 61);
-        EXPECT_EQ(failure.description(),
-                  "Cannot write output file /dev/full: No space left on device");
-    }
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(report, "Cannot write output file " + dir.file("out.txt") + ": File too large #61");
 }
 
 TEST(SameFileTest, SeesThroughLinksAndSpellings) {
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "x");
     test::writeFile(dir.file("b.txt"), "x");
+    std::filesystem::create_directory(dir.file("sub"));
     std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("hard.txt"));
     std::filesystem::create_symlink(dir.file("a.txt"), dir.file("soft.txt"));
-    const SameFileTest a(dir.file("a.txt"));
-    EXPECT_TRUE(a.matches(dir.folder() + "./a.txt"));
-    EXPECT_TRUE(a.matches(dir.file("hard.txt")));
-    EXPECT_TRUE(a.matches(dir.file("soft.txt")));
-    EXPECT_FALSE(a.matches(dir.file("b.txt")));
-    EXPECT_FALSE(a.matches(dir.file("missing.txt")));
-    EXPECT_FALSE(SameFileTest(dir.file("missing.txt")).matches(dir.file("missing.txt")));
+    const SameFileTest a(dir.file("a.txt"), dir.folder());
+    for (const char* name : {"a.txt", "./a.txt", "/a.txt", "sub/../a.txt", "hard.txt", "soft.txt"}) {
+        EXPECT_TRUE(a.matches(name)) << name;
+    }
+    for (const char* name : {"b.txt", "missing.txt", "", "sub"}) {
+        EXPECT_FALSE(a.matches(name)) << name;
+    }
+    // The folder is put in front as it is, also when it is not a whole folder name.
+    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), dir.file("sub/../")).matches("a.txt"));
+    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), dir.folder() + "a.").matches("txt"));
+    EXPECT_FALSE(SameFileTest(dir.file("missing.txt"), dir.folder()).matches("missing.txt"));
 }
 
-TEST(OpenExistingFileTest, GivesNothingWhereFileExistsIsFalse) {
+TEST(SameFileTest, ABareFolderIsTheCurrentDirectory) {
     test::TempDir dir;
+    test::KeepCurrentDirectory keep;
     test::writeFile(dir.file("a.txt"), "x");
-    const FileSystemObject files;
-    for (const auto& path : {dir.path().string(), dir.folder(), dir.file("missing.txt"),
-                             dir.file("a.txt/below"), std::string()}) {
-        EXPECT_FALSE(files.FileExists(path)) << path;
-        EXPECT_FALSE(files.OpenExistingFile(path).has_value()) << path;
-    }
-    EXPECT_TRUE(files.OpenExistingFile(dir.file("a.txt")).has_value());
+    std::filesystem::current_path(dir.path());
+    EXPECT_TRUE(SameFileTest("a.txt", "").matches("a.txt"));
+    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), "").matches("a.txt"));
+    EXPECT_TRUE(SameFileTest("a.txt", "").matches(dir.file("a.txt")));
 }
 
 // Run as an unprivileged user: root may read and write any file.
-TEST(PermissionsTest, DeniedFilesAreFailuresNumbered70) {
+TEST(PermissionsTest, ALockedFileIsAFailureButAFileBehindALockedFolderIsNotThere) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root is never denied; CTest runs this as nobody";
     }
     test::TempDir dir;
     test::writeFile(dir.file("locked.txt"), "Time of report=x\r\n");
     std::filesystem::permissions(dir.file("locked.txt"), std::filesystem::perms::none);
+    std::filesystem::create_directory(dir.file("closed"));
+    test::writeFile(dir.file("closed/inside.txt"), "Time of report=x\r\n");
+    std::filesystem::permissions(dir.file("closed"), std::filesystem::perms::none);
     const FileSystemObject files;
-    for (const auto mode : {IOMode::ForReading, IOMode::ForWriting}) {
-        try {
-            files.OpenTextFile(dir.file("locked.txt"), mode);
-            ADD_FAILURE() << "a locked file opened";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.number(), 70);
-            EXPECT_TRUE(failure.description().ends_with("locked.txt: Permission denied"))
-                << failure.description();
-        }
-    }
+    ReadBuffer buffer;
+    EXPECT_EQ(failureOf([&] { files.OpenExistingFile(dir.file("locked.txt"), buffer); }),
+              "Cannot open input file " + dir.file("locked.txt") + ": Permission denied #70");
+    EXPECT_EQ(failureOf([&] { files.CreateTextFile(dir.file("locked.txt")); }),
+              "Cannot create output file " + dir.file("locked.txt") + ": Permission denied #70");
+    EXPECT_FALSE(files.OpenExistingFile(dir.file("closed/inside.txt"), buffer).has_value());
 }
 
 }  // namespace

@@ -13,11 +13,9 @@ constexpr std::size_t kCounterLimit = std::numeric_limits<std::int16_t>::max();
 bool isSameAsAnInput(const std::vector<std::string>& names, const std::string& folder,
                      const std::string& outputName) {
     // A missing output cannot be an input: then the test costs nothing per input.
-    const SameFileTest output(outputName);
-    std::string path;
+    const SameFileTest output(outputName, folder);
     for (const auto& name : names) {
-        path.assign(folder).append(name);
-        if (output.matches(path)) {
+        if (output.matches(name)) {
             return true;
         }
     }
@@ -26,13 +24,13 @@ bool isSameAsAnInput(const std::vector<std::string>& names, const std::string& f
 
 enum class FileOutcome { Taken, Skipped, Abort };
 
-// Reads one statistics file into row; asks about a wrong first line.
-FileOutcome readStatistics(TextStream& input, const std::string& path, std::string& row,
-                           MessageService& boxes) {
+// Reads one statistics file into the row being built; asks about a wrong first line.
+FileOutcome readStatistics(InputTextStream& input, const std::string& path,
+                           OutputTextStream& row, MessageService& boxes) {
     std::size_t line = 1;
     while (!input.AtEndOfStream()) {
-        const std::string_view text = input.ReadLine();
-        if (line == 1 && !IsReportLine(text)) {
+        const Line text = input.ReadLine();
+        if (line == 1 && !IsReportLine(text.text)) {
             const auto answer =
                 boxes.ShowMessage(messages::InvalidDataFormat(path, static_cast<int>(line)));
             return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
@@ -52,11 +50,12 @@ FileOutcome readStatistics(TextStream& input, const std::string& path, std::stri
 
 void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     const std::string& strInputFolder, const std::string& outputName,
-                    FileSystemObject& fsoFiles, MessageService& boxes) {
+                    const FileSystemObject& fsoFiles, MessageService& boxes) {
     // Declared outside the handler frame so that a failure report is shown while the files are
     // still open, as the user would see it on any failure, and closed right after.
-    std::optional<TextStream> output;
-    std::optional<TextStream> input;
+    std::optional<OutputTextStream> output;
+    ReadBuffer buffer;
+    std::optional<InputTextStream> input;
     RunHandler(boxes, [&] {
         if (colInputFiles.empty()) {
             boxes.ShowMessage(messages::NoInputFiles());
@@ -71,7 +70,7 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
             boxes.ShowMessage(messages::OutputIsInput(outputName));
             return;
         }
-        output = fsoFiles.OpenTextFile(outputName, IOMode::ForWriting);
+        output = fsoFiles.CreateTextFile(outputName);
         if (colInputFiles.size() > kCounterLimit) {
             throw Failure(failure_number::kOverflow,
                           "Overflow: " + std::to_string(colInputFiles.size()) +
@@ -80,28 +79,35 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         }
         bool blnAbort = false;
         std::size_t intProcessed = 0;
-        // Outside the loop, so that a row's memory is allocated once for the whole run.
-        std::string strRow;  // cppcheck-suppress variableScope
         std::string path;
         for (const auto& name : colInputFiles) {
             path.assign(strInputFolder).append(name);
-            input = fsoFiles.OpenExistingFile(path);
+            input = fsoFiles.OpenExistingFile(path, buffer);
             if (!input) {
                 boxes.ShowMessage(messages::InputFileMissing(path));
                 output->Close();
                 return;
             }
-            strRow = name;
-            const FileOutcome outcome = readStatistics(*input, path, strRow, boxes);
+            // An input that became the output only as the output was created, through a name
+            // listed twice or a dangling link: reading it would read the run's own rows.
+            if (input->identity() == output->identity()) {
+                boxes.ShowMessage(messages::OutputIsInput(outputName));
+                output->Close();
+                return;
+            }
+            output->Append(name);
+            const FileOutcome outcome = readStatistics(*input, path, *output, boxes);
             input.reset();
-            if (outcome == FileOutcome::Abort) {
-                blnAbort = true;
-                break;
+            if (outcome != FileOutcome::Taken) {
+                output->DropRow();
+                if (outcome == FileOutcome::Abort) {
+                    blnAbort = true;
+                    break;
+                }
+                continue;
             }
-            if (outcome == FileOutcome::Taken) {
-                ++intProcessed;
-                output->WriteLine(strRow);
-            }
+            ++intProcessed;
+            output->EndRow();
         }
         output->Close();
         if (blnAbort) {

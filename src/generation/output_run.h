@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "main_window/messages.h"
+#include "messages/messages.h"
 #include "platform/text_files.h"
 
 /// The "Generate Output File" run: checks the choice, writes one row per statistics file into
@@ -11,4 +11,4 @@
 /// summary. Every outcome is a message; nothing is thrown. A path is strInputFolder + name.
 void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     const std::string& strInputFolder, const std::string& outputName,
-                    FileSystemObject& fsoFiles, MessageService& boxes);
+                    const FileSystemObject& fsoFiles, MessageService& boxes);

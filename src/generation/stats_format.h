@@ -1,19 +1,41 @@
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
-// How the lines of a job statistics file become one comma-delimited row. Pure byte handling.
+#include "platform/text_files.h"
+
+// How the lines of a job statistics file become one comma-delimited row. Pure byte handling,
+// inline: it runs once a line.
 
 /// What the first line of every statistics file starts with.
 inline constexpr std::string_view kReportLinePrefix = "Time of report=";
 
-/// The value of a key=value line: all after the first "=" (the whole line when it has none),
-/// less trailing spaces. Tabs, leading spaces and further "=" stay.
-std::string_view ExtractValue(std::string_view line);
+/// The value of a line whose first "=" is at `equals` (npos: none): all after it, or the whole
+/// line, less trailing spaces. Tabs, leading spaces and further "=" stay.
+inline std::string_view ValueOf(std::string_view line, std::size_t equals) {
+    const std::string_view value = equals == std::string_view::npos ? line : line.substr(equals + 1);
+    std::size_t length = value.size();
+    while (length > 0 && value[length - 1] == ' ') {
+        --length;
+    }
+    return value.substr(0, length);
+}
+
+/// The value of a key=value line.
+inline std::string_view ExtractValue(std::string_view line) {
+    return ValueOf(line, line.find('='));
+}
 
 /// Whether a first line starts, to the byte, with the report line prefix.
-bool IsReportLine(std::string_view line);
+inline bool IsReportLine(std::string_view line) {
+    return line.starts_with(kReportLinePrefix);
+}
 
-/// Adds one line's field to a row that starts with the file name: "," and the line's value.
-void AppendValue(std::string& row, std::string_view line);
+/// Adds one line's field to the row being built, which starts with the file name: "," and the
+/// line's value.
+template <class Row>
+void AppendValue(Row& row, const Line& line) {
+    row.Append(",");
+    row.Append(ValueOf(line.text, line.equals));
+}

@@ -11,6 +11,7 @@
 #include "file_choice/output_choice.h"
 #include "generation/output_run.h"
 #include "platform/qt_bytes.h"
+#include "platform/text_files.h"
 #include "resources/quillet_16.xpm"
 #include "resources/quillet_32.xpm"
 
@@ -137,6 +138,8 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
     connect(cmdExit, &QPushButton::clicked, this, &Formatter::exitProgram);
 }
 
+Formatter::~Formatter() = default;
+
 void Formatter::browseInputFile() {
     RunHandler(boxes_, [this] {
         // Emptied first: a cancelled or failed choice leaves no selection behind.
@@ -156,7 +159,7 @@ void Formatter::browseOutputFile() {
 void Formatter::generateOutput() {
     RunHandler(boxes_, [this] {
         if (!fsoFiles) {
-            fsoFiles.emplace();
+            fsoFiles = std::make_unique<const FileSystemObject>();
         }
         const BusyCursor busy;
         GenerateOutput(colInputFiles, strInputFolder, toBytes(txtOutputFile->text()), *fsoFiles,
@@ -165,7 +168,6 @@ void Formatter::generateOutput() {
 }
 
 void Formatter::exitProgram() {
-    colInputFiles.clear();
-    fsoFiles.reset();
+    // The state goes with the process.
     QCoreApplication::exit(0);
 }

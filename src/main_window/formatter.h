@@ -1,12 +1,12 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
-#include "main_window/messages.h"
+#include "messages/messages.h"
 #include "platform/file_dialog.h"
 #include "platform/text_files.h"
 
@@ -19,6 +19,7 @@ class QPushButton;
 class Formatter : public QWidget {
 public:
     Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent = nullptr);
+    ~Formatter() override;
 
     const std::vector<std::string>& inputFiles() const { return colInputFiles; }
     const std::string& inputFolder() const { return strInputFolder; }
@@ -45,5 +46,5 @@ private:
 
     std::vector<std::string> colInputFiles;
     std::string strInputFolder;
-    std::optional<FileSystemObject> fsoFiles;
+    std::unique_ptr<const FileSystemObject> fsoFiles;
 };

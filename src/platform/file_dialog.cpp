@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "main_window/messages.h"
+#include "messages/messages.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void CommonDialog::ShowSave() {
 }
 
 void CommonDialog::show(Kind kind) {
-    const auto chosen = choose({kind, Flags, Filter, FileName});
+    const auto chosen = choose({kind, Flags, Filter});
     if (!chosen || chosen->empty()) {
         if (CancelError) {
             throw Failure(failure_number::kCancelled, "Cancel was selected.");

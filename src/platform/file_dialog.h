@@ -21,7 +21,7 @@ public:
     virtual ~CommonDialog() = default;
 
     /// The choice: one full path; or, for several files, the folder, a space, and the names
-    /// separated by spaces.
+    /// separated by spaces. The several-file form is built only for the limit on its length.
     std::string FileName;
     /// When true, a cancelled dialog raises failure 32755.
     bool CancelError = false;
@@ -45,7 +45,6 @@ protected:
         Kind kind;
         std::uint32_t flags;
         std::string filter;
-        std::string fileName;
     };
     /// Shows the dialog and gives the chosen full paths, all in one folder, or nothing when the
     /// user cancelled.

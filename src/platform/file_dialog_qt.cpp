@@ -31,8 +31,10 @@ bool isReadOnly(const QFileInfo& file) {
 // Refuses, before Qt's own checks and its question about replacing, what the choice may not be.
 class ChoiceDialog : public QFileDialog {
 public:
-    ChoiceDialog(QWidget* parent, bool refuseReadOnly)
-        : QFileDialog(parent), refuseReadOnly_(refuseReadOnly) {}
+    ChoiceDialog(QWidget* parent, bool refuseReadOnly, bool askBeforeReplacing)
+        : QFileDialog(parent),
+          refuseReadOnly_(refuseReadOnly),
+          askBeforeReplacing_(askBeforeReplacing) {}
 
     void accept() override {
         QString folder;
@@ -53,6 +55,9 @@ public:
                        tr("\nThis file is read-only.\nChoose another name."));
                 return;
             }
+            if (askBeforeReplacing_ && info.exists() && !replaceAllowed(info.fileName())) {
+                return;
+            }
         }
         QFileDialog::accept();
     }
@@ -64,7 +69,18 @@ private:
         box.exec();
     }
 
+    // Yes replaces; No goes back to the dialog for another name.
+    bool replaceAllowed(const QString& name) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        tr("%1 already exists.\nDo you want to replace it?").arg(name),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
     bool refuseReadOnly_;
+    bool askBeforeReplacing_;
 };
 
 }  // namespace
@@ -72,7 +88,8 @@ private:
 std::optional<std::vector<std::string>> QtFileDialog::choose(const Request& request) {
     using namespace dialog_flags;
     const bool open = request.kind == Kind::Open;
-    ChoiceDialog dialog(parent_, !open && (request.flags & kNoReadOnlyReturn));
+    ChoiceDialog dialog(parent_, !open && (request.flags & kNoReadOnlyReturn),
+                        !open && (request.flags & kOverwritePrompt));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open) {
@@ -82,13 +99,11 @@ std::optional<std::vector<std::string>> QtFileDialog::choose(const Request& requ
         // In a save dialog the must-exist bit would forbid a new output; a new one is the point.
         dialog.setFileMode(QFileDialog::AnyFile);
     }
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & kOverwritePrompt));
+    // Qt's own question renders a file name as markup; ours asks in plain text.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(nameFilters(request.filter));
     // Like the classic dialog, it opens in the current directory, where the last choice left it.
     dialog.setDirectory(QDir::currentPath());
-    if (!request.fileName.empty()) {
-        dialog.selectFile(fromBytes(request.fileName));
-    }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

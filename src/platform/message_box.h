@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "main_window/messages.h"
+#include "messages/messages.h"
 
 /// ShowMessage over QMessageBox: modal over the window, always plain text, the first button the
 /// default, and the normal mouse cursor while it is open.

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <csignal>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -19,9 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "main_window/messages.h"
-
-namespace fs = std::filesystem;
+#include "messages/messages.h"
 
 // The few system calls the service needs, under one spelling for POSIX and Windows.
 namespace {
@@ -42,6 +39,9 @@ int closeFile(int handle) {
 int statusOf(int handle, FileStatus& status) {
     return ::_fstat64(handle, &status);
 }
+int statusOf(const char* path, FileStatus& status) {
+    return ::_stat64(path, &status);
+}
 constexpr int kReadFlags = _O_RDONLY;
 constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_TRUNC;
 #else
@@ -61,22 +61,54 @@ int closeFile(int handle) {
 int statusOf(int handle, FileStatus& status) {
     return ::fstat(handle, &status);
 }
+int statusOf(const char* path, FileStatus& status) {
+    return ::stat(path, &status);
+}
 // Non-blocking, so that opening a FIFO returns at once; it does nothing to regular files.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC;
 #endif
 }  // namespace
 
 namespace {
 
 // Large enough that a typical statistics file arrives in one read.
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kBufferSize = 64 * 1024;
+// The most one read asks for; a build for testing the reader makes it tiny, so that lines and
+// line ends cross every boundary.
+#ifdef QUILLET_READ_CHUNK
+constexpr std::size_t kReadChunk = QUILLET_READ_CHUNK;
+#else
+constexpr std::size_t kReadChunk = kBufferSize;
+#endif
 
-std::int32_t openFailureNumber(int error, IOMode mode) {
+constexpr std::int32_t kInputPastEnd = 62;
+
+Bytes allocate(std::size_t size) {
+    Bytes bytes(static_cast<char*>(std::malloc(size)));
+    if (!bytes) {
+        throw std::bad_alloc();
+    }
+    return bytes;
+}
+
+void grow(Bytes& bytes, std::size_t size) {
+    auto* larger = static_cast<char*>(std::realloc(bytes.get(), size));
+    if (larger == nullptr) {
+        throw std::bad_alloc();
+    }
+    (void)bytes.release();
+    bytes.reset(larger);
+}
+
+std::string reasonOf(int error) {
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+std::int32_t openFailureNumber(int error, bool reading) {
     switch (error) {
         case ENOENT:
-            return mode == IOMode::ForReading ? failure_number::kFileNotFound
-                                              : failure_number::kPathNotFound;
+            return reading ? failure_number::kFileNotFound : failure_number::kPathNotFound;
         case ENOTDIR:
             return failure_number::kPathNotFound;
         case EACCES:
@@ -90,42 +122,47 @@ std::int32_t openFailureNumber(int error, IOMode mode) {
     }
 }
 
-[[noreturn]] void failOpen(const std::string& path, IOMode mode, int error,
+[[noreturn]] void failOpen(const std::string& path, bool reading, int error,
                            const std::string& reason) {
-    const char* what =
-        mode == IOMode::ForReading ? "Cannot open input file " : "Cannot create output file ";
-    throw Failure(openFailureNumber(error, mode), what + path + ": " + reason);
+    const char* what = reading ? "Cannot open input file " : "Cannot create output file ";
+    throw Failure(openFailureNumber(error, reading), what + path + ": " + reason);
 }
 
-std::string reasonOf(int error) {
-    return std::strerror(error != 0 ? error : EIO);
+bool isFolder(const std::string& path) {
+    FileStatus status{};
+    return statusOf(path.c_str(), status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
 }
 
+// Whether an input that failed to open counts as not there, as an existence test would see it.
 bool isMissing(int error, const std::string& path) {
-    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
 #ifdef ELOOP
-        || error == ELOOP
+        case ELOOP:
 #endif
-    ) {
-        return true;
+            return true;
+        case EACCES: {
+            // A file that exists but cannot be read is a failure; one behind a folder the user
+            // may not enter cannot be seen at all.
+            FileStatus status{};
+            return statusOf(path.c_str(), status) != 0;
+        }
+        default:
+            return isFolder(path);
     }
-    std::error_code ignored;
-    return fs::is_directory(path, ignored);
+}
+
+FileIdentity identityOf(const FileStatus& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 }  // namespace
 
-TextStream::TextStream(int handle, std::string path, IOMode mode, std::uint64_t size)
-    : handle_(handle),
-      path_(std::move(path)),
-      mode_(mode),
-      buffer_(std::make_unique_for_overwrite<char[]>(kChunk)),
-      capacity_(kChunk),
-      unread_(size) {}
+FileHandle::FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
-TextStream::Handle::Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-TextStream::Handle& TextStream::Handle::operator=(Handle&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, -1);
@@ -133,40 +170,45 @@ TextStream::Handle& TextStream::Handle::operator=(Handle&& other) noexcept {
     return *this;
 }
 
-bool TextStream::Handle::close() {
+bool FileHandle::close() {
     const int handle = std::exchange(handle_, -1);
     return handle < 0 || closeFile(handle) == 0;
 }
 
-TextStream::~TextStream() {
-    if (mode_ == IOMode::ForWriting && handle_.get() >= 0) {
-        try {
-            flush();
-        } catch (const Failure&) {
-            // Only a failure path lets a written stream go unclosed; it is being reported.
-        }
-    }
-}
+ReadBuffer::ReadBuffer() : data_(allocate(kBufferSize)), capacity_(kBufferSize) {}
 
-bool TextStream::fill() {
+InputTextStream::InputTextStream(FileHandle handle, std::string path, FileIdentity identity,
+                                 std::uint64_t size, ReadBuffer& buffer)
+    : handle_(std::move(handle)),
+      path_(std::move(path)),
+      identity_(identity),
+      buffer_(&buffer),
+      unread_(size) {}
+
+bool InputTextStream::fill() {
     if (eof_) {
         return false;
     }
+    char* data = buffer_->data_.get();
     if (begin_ > 0) {
-        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        std::memmove(data, data + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == capacity_) {
-        // One line fills the whole buffer: it is longer than any chunk, so the buffer grows.
-        auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
-        std::memcpy(larger.get(), buffer_.get(), end_);
-        buffer_ = std::move(larger);
-        capacity_ *= 2;
+    if (end_ == buffer_->capacity_) {
+        // One line fills the whole buffer: it grows, but never far past what the file holds.
+        std::size_t size = buffer_->capacity_ * 2;
+        if (unread_ > 0 && unread_ < size - end_) {
+            size = end_ + static_cast<std::size_t>(unread_);
+        }
+        grow(buffer_->data_, size);
+        buffer_->capacity_ = size;
+        data = buffer_->data_.get();
     }
     long long got;
     do {
-        got = readFile(handle_.get(), buffer_.get() + end_, capacity_ - end_);
+        got = readFile(handle_.get(), data + end_,
+                       std::min(buffer_->capacity_ - end_, kReadChunk));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         throw Failure(failure_number::kDeviceIo,
@@ -180,46 +222,55 @@ bool TextStream::fill() {
     return got > 0;
 }
 
-bool TextStream::AtEndOfStream() {
-    if (mode_ != IOMode::ForReading) {
-        throw Failure(54, "Bad file mode: " + path_ + " is open for writing");
-    }
-    return begin_ == end_ && !fill();
-}
-
 namespace {
 
-// The first CR or LF in [from, end), or end. Lines are short, and one pass for both bytes, 16 at
-// a time, beats a library search for each.
-const char* findLineEnd(const char* from, const char* end) {
+// One pass for the line end and the first "=" before it, 16 bytes at a time. From `from`, gives
+// the first CR or LF, or end; sets equals to the first "=" before it unless already set.
+inline const char* scanLine(const char* from, const char* end, const char*& equals) {
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eq = _mm_set1_epi8('=');
     for (; end - from >= 16; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
-        if (hits != 0) {
-            return from + std::countr_zero(static_cast<unsigned>(hits));
+        const auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        if (equals == nullptr) {
+            // Only an "=" before the line end counts: the bits below the lowest end bit.
+            const auto before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+            const auto eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
+            if ((eqs & before) != 0) {
+                equals = from + std::countr_zero(eqs & before);
+            }
+        }
+        if (ends != 0) {
+            return from + std::countr_zero(ends);
         }
     }
 #endif
-    while (from < end && *from != '\n' && *from != '\r') {
-        ++from;
+    for (; from < end && *from != '\n' && *from != '\r'; ++from) {
+        if (*from == '=' && equals == nullptr) {
+            equals = from;
+        }
     }
     return from;
 }
 
 }  // namespace
 
-std::string_view TextStream::ReadLine() {
+Line InputTextStream::ReadLine() {
     if (AtEndOfStream()) {
-        throw Failure(62, "Input past end of file " + path_);
+        throw Failure(kInputPastEnd, "Input past end of file " + path_);
     }
-    std::size_t scanned = 0;  // bytes after begin_ known to hold no line end
+    std::size_t scanned = 0;                     // bytes after begin_ known to hold no line end
+    std::size_t equals = std::string_view::npos;  // offset of the first "=" after begin_
     for (;;) {
-        const char* data = buffer_.get();
-        const std::size_t stop = findLineEnd(data + begin_ + scanned, data + end_) - data;
+        const char* data = buffer_->data_.get();
+        const char* at = equals == std::string_view::npos ? nullptr : data + begin_ + equals;
+        const std::size_t stop = scanLine(data + begin_ + scanned, data + end_, at) - data;
+        if (at != nullptr) {
+            equals = static_cast<std::size_t>(at - (data + begin_));
+        }
         if (stop < end_) {
             if (data[stop] == '\r' && stop + 1 == end_ && !eof_) {
                 // Whether this CR is half of a CR LF shows only in the next chunk.
@@ -227,149 +278,211 @@ std::string_view TextStream::ReadLine() {
                 fill();
                 continue;
             }
-            const std::string_view line(data + begin_, stop - begin_);
+            const Line line{{data + begin_, stop - begin_}, equals};
             const bool crLf = data[stop] == '\r' && stop + 1 < end_ && data[stop + 1] == '\n';
             begin_ = stop + (crLf ? 2 : 1);
             return line;
         }
         scanned = end_ - begin_;
         if (!fill()) {
-            const std::string_view line(buffer_.get() + begin_, end_ - begin_);
+            const Line line{{buffer_->data_.get() + begin_, end_ - begin_}, equals};
             begin_ = end_;
             return line;
         }
     }
 }
 
-void TextStream::failWrite(int error) const {
-    const bool full = error == ENOSPC
+OutputTextStream::OutputTextStream(FileHandle handle, std::string path, FileIdentity identity)
+    : handle_(std::move(handle)),
+      path_(std::move(path)),
+      identity_(identity),
+      buffer_(allocate(kBufferSize)),
+      capacity_(kBufferSize) {}
+
+OutputTextStream::~OutputTextStream() {
+    if (handle_.get() >= 0) {
+        try {
+            flush();
+        } catch (const Failure&) {
+            // Only a failure path lets a written stream go unclosed; it is being reported.
+        }
+    }
+}
+
+namespace {
+
+[[noreturn]] void failWrite(const std::string& path, int error) {
+    const bool full = error == ENOSPC || error == EFBIG
 #ifdef EDQUOT
                       || error == EDQUOT
 #endif
         ;
     throw Failure(full ? failure_number::kDiskFull : failure_number::kDeviceIo,
-                  "Cannot write output file " + path_ + ": " + reasonOf(error));
+                  "Cannot write output file " + path + ": " + reasonOf(error));
 }
 
-void TextStream::writeAll(const char* data, std::size_t size) {
+}  // namespace
+
+void OutputTextStream::writeAll(const char* data, std::size_t size) {
     while (size > 0) {
         const long long wrote = writeFile(handle_.get(), data, size);
         if (wrote < 0 && errno == EINTR) {
             continue;
         }
         if (wrote <= 0) {
-            failWrite(wrote < 0 ? errno : EIO);
+            failWrite(path_, wrote < 0 ? errno : EIO);
         }
         data += wrote;
         size -= static_cast<std::size_t>(wrote);
     }
 }
 
-void TextStream::flush() {
-    writeAll(buffer_.get(), std::exchange(end_, 0));
+// Writes the ended rows; the open row moves to the front of the buffer.
+void OutputTextStream::flush() {
+    const std::size_t ended = std::exchange(rowStart_, 0);
+    const std::size_t open = std::exchange(end_, 0) - ended;
+    // Emptied first: after a failed write nothing is written twice.
+    char* data = buffer_.get();
+    writeAll(data, ended);
+    std::memmove(data, data + ended, open);
+    end_ = open;
 }
 
-void TextStream::WriteLine(std::string_view text) {
-    if (mode_ != IOMode::ForWriting || handle_.get() < 0) {
-        throw Failure(54, "Bad file mode: " + path_ + " is not open for writing");
+void OutputTextStream::makeRoom(std::size_t needed) {
+    if (rowStart_ > 0) {
+        flush();
     }
-    for (const std::string_view part : {text, std::string_view("\r\n")}) {
-        if (end_ + part.size() > capacity_) {
-            flush();
-        }
-        if (part.size() > capacity_) {
-            writeAll(part.data(), part.size());
-        } else {
-            std::memcpy(buffer_.get() + end_, part.data(), part.size());
-            end_ += part.size();
-        }
+    if (needed > capacity_ - end_) {
+        // A row longer than the buffer: it must stay whole until it ends.
+        const std::size_t size = std::max(capacity_ * 2, end_ + needed);
+        grow(buffer_, size);
+        capacity_ = size;
     }
 }
 
-void TextStream::Close() {
+void OutputTextStream::EndRow() {
+    if (end_ == rowStart_) {
+        return;
+    }
+    Append("\r\n");
+    rowStart_ = end_;
+}
+
+void OutputTextStream::WriteLine(std::string_view text) {
+    Append(text);
+    Append("\r\n");
+    rowStart_ = end_;
+}
+
+void OutputTextStream::Close() {
     if (handle_.get() < 0) {
         return;
     }
-    if (mode_ == IOMode::ForWriting) {
-        flush();  // on failure the handle still closes, when the stream goes
-    }
+    DropRow();
+    flush();  // on failure the handle still closes, when the stream goes
     errno = 0;
-    if (!handle_.close() && mode_ == IOMode::ForWriting) {
-        failWrite(errno);
+    if (!handle_.close()) {
+        failWrite(path_, errno);
     }
 }
 
-SameFileTest::SameFileTest(const std::string& path) : path_(path) {
-#ifdef _WIN32
-    std::error_code ignored;
-    exists_ = fs::exists(path, ignored);
+SameFileTest::SameFileTest(const std::string& path, const std::string& folder) {
+    FileStatus status{};
+    if (statusOf(path.c_str(), status) != 0) {
+        return;
+    }
+    target_ = identityOf(status);
+#ifndef _WIN32
+    const auto separator = folder.rfind('/');
+    if (separator != std::string::npos) {
+        const std::string where = folder.substr(0, separator + 1);
+        folder_ = FileHandle(::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder_.get() < 0) {
+            // A folder that cannot be reached reaches no file either.
+            target_.reset();
+            return;
+        }
+        namePrefix_ = folder.substr(separator + 1);
+    } else {
+        namePrefix_ = folder;
+    }
 #else
-    struct stat status {};
-    exists_ = ::stat(path.c_str(), &status) == 0;
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
+    namePrefix_ = folder;
 #endif
 }
 
-bool SameFileTest::matches(const std::string& other) const {
-    if (!exists_) {
+bool SameFileTest::matches(const std::string& name) const {
+    if (!target_) {
         return false;
     }
+    FileStatus status{};
 #ifdef _WIN32
-    // Windows gives no inode numbers through stat; the library asks the file system for both.
-    std::error_code error;
-    return fs::equivalent(path_, other, error);
+    const int result = statusOf((namePrefix_ + name).c_str(), status);
 #else
-    struct stat status {};
-    return ::stat(other.c_str(), &status) == 0 && status.st_dev == device_ &&
-           status.st_ino == inode_;
+    lookup_.assign(namePrefix_).append(name);
+    const char* lookup = lookup_.c_str();
+    if (folder_.get() >= 0) {
+        while (*lookup == '/') {
+            ++lookup;  // "a/" + "/b" is a//b, below the folder; never the root's b
+        }
+    }
+    const int result = ::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD,
+                                 *lookup != '\0' ? lookup : ".", &status, 0);
 #endif
+    return result == 0 && identityOf(status) == *target_;
 }
 
-bool FileSystemObject::FileExists(const std::string& path) const {
-    std::error_code error;
-    const auto status = fs::status(path, error);
-    return fs::exists(status) && !fs::is_directory(status);
-}
-
-std::optional<TextStream> FileSystemObject::OpenExistingFile(const std::string& path) const {
-    const int handle = openFile(path.c_str(), kReadFlags);
+OutputTextStream FileSystemObject::CreateTextFile(const std::string& path) const {
+    const int handle = openFile(path.c_str(), kWriteFlags);
     if (handle < 0) {
+        const int error = errno;
+        failOpen(path, false, error, reasonOf(error));
+    }
+    FileHandle owned(handle);
+    FileStatus status{};
+    if (statusOf(handle, status) != 0) {
+        const int error = errno;
+        failOpen(path, false, error, reasonOf(error));
+    }
+#ifndef _WIN32
+    // Open without blocking, write blocking: a slow reader must not make rows fail.
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        failOpen(path, false, error, reasonOf(error));
+    }
+#endif
+    return OutputTextStream(std::move(owned), path, identityOf(status));
+}
+
+std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::string& path,
+                                                                  ReadBuffer& buffer) const {
+    FileHandle handle(openFile(path.c_str(), kReadFlags));
+    if (handle.get() < 0) {
         const int error = errno;
         if (isMissing(error, path)) {
             return std::nullopt;
         }
-        failOpen(path, IOMode::ForReading, error, reasonOf(error));
+        failOpen(path, true, error, reasonOf(error));
     }
     FileStatus status{};
-    if (statusOf(handle, status) != 0) {
+    if (statusOf(handle.get(), status) != 0) {
         const int error = errno;
-        closeFile(handle);
-        failOpen(path, IOMode::ForReading, error, reasonOf(error));
+        failOpen(path, true, error, reasonOf(error));
     }
     if ((status.st_mode & S_IFMT) != S_IFREG) {
-        closeFile(handle);
         if ((status.st_mode & S_IFMT) == S_IFDIR) {
             return std::nullopt;
         }
-        failOpen(path, IOMode::ForReading, 0, "not a regular file");
+        failOpen(path, true, 0, "not a regular file");
     }
-    return TextStream(handle, path, IOMode::ForReading, static_cast<std::uint64_t>(status.st_size));
+    return InputTextStream(std::move(handle), path, identityOf(status),
+                           static_cast<std::uint64_t>(status.st_size), buffer);
 }
 
-TextStream FileSystemObject::OpenTextFile(const std::string& path, IOMode mode) const {
-    if (mode == IOMode::ForReading) {
-        if (auto stream = OpenExistingFile(path)) {
-            return std::move(*stream);
-        }
-        const bool folder = fs::is_directory(path);
-        failOpen(path, mode, folder ? EISDIR : ENOENT,
-                 folder ? "not a regular file" : reasonOf(ENOENT));
-    }
-    const int handle = openFile(path.c_str(), kWriteFlags);
-    if (handle < 0) {
-        const int error = errno;
-        failOpen(path, mode, error, reasonOf(error));
-    }
-    return TextStream(handle, path, mode, 0);
+void IgnoreWriteSignals() {
+#ifndef _WIN32
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }

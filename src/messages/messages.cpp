@@ -1,4 +1,4 @@
-#include "main_window/messages.h"
+#include "messages/messages.h"
 
 #include <new>
 
