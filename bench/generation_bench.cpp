@@ -90,15 +90,17 @@ void run(benchmark::State& state, const std::string& kind, bool replacing) {
     }
 }
 
+// cppcheck-suppress constParameterCallback ; the library's callback type
 void floor(benchmark::State& state, const std::string& kind) {
     const Corpus& files = corpus(kind);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const auto& name : files.names) {
             std::FILE* file = std::fopen((files.folder + name).c_str(), "rb");
             std::setvbuf(file, nullptr, _IONBF, 0);
-            while (const std::size_t got = std::fread(buffer.get(), 1, 64 * 1024, file)) {
+            while (const std::size_t got = std::fread(buffer.get(), 1, kChunk, file)) {
                 bytes += got;
             }
             std::fclose(file);
@@ -143,7 +145,10 @@ int main(int argc, char** argv) {
     for (const auto& [kind, goal] : kinds) {
         const auto floorTime = reporter.medians.find("floor/" + kind);
         for (const std::string variant : {"", "_replacing"}) {
-            const auto runTime = reporter.medians.find("run/" + kind + variant);
+            std::string name = "run/";
+            name += kind;
+            name += variant;
+            const auto runTime = reporter.medians.find(name);
             if (runTime != reporter.medians.end() && floorTime != reporter.medians.end()) {
                 std::cout << "run/floor " << kind << variant << ": "
                           << runTime->second / floorTime->second << " (goal: at most " << goal

@@ -1,19 +1,53 @@
 // Runs the generation headless on real files and prints every message it shows, one a line:
 // title, buttons, icon and text, TAB-separated, the text escaped so that a line stays a line.
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "generation/output_run.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: run_generation [--answer yes|no] --folder FOLDER --output OUTPUT "
-    "(NAME... | --names-from FILE)\n";
+    "[--] (NAME... | --names-from FILE)\n";
+
+std::string escaped(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            default:
+                line += c;
+        }
+    }
+    return line;
+}
 
 class PrintingService : public MessageService {
 public:
@@ -23,49 +57,75 @@ public:
         std::string line = message.title;
         line += message.buttons == Buttons::YesNo ? "\tYesNo" : "\tOK";
         line += message.icon == Icon::Critical ? "\tcritical\t" : "\tnone\t";
-        for (const char c : message.text) {
-            switch (c) {
-                case '\\':
-                    line += "\\\\";
-                    break;
-                case '\r':
-                    line += "\\r";
-                    break;
-                case '\n':
-                    line += "\\n";
-                    break;
-                default:
-                    line += c;
-            }
-        }
+        line += escaped(message.text);
         line += '\n';
-        std::cout << line << std::flush;
+        if (writeError_ == 0 && (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                                 std::fflush(stdout) != 0)) {
+            writeError_ = errno != 0 ? errno : EIO;
+        }
         return message.buttons == Buttons::YesNo ? answer_ : Answer::Ok;
     }
+    /// The reason the first message could not be printed, or 0.
+    int writeError() const { return writeError_; }
 
 private:
     Answer answer_;
+    int writeError_ = 0;
 };
 
-int usage() {
+int usage(const std::string& why = {}) {
+    if (!why.empty()) {
+        std::cerr << "run_generation: " << why << '\n';
+    }
     std::cerr << kUsage;
     return 2;
+}
+
+// A descriptor 0, 1 or 2 closed at start would be the next file's: the output would get the
+// message lines. Taken by a read-only placeholder, a print to it fails as it should.
+void keepStandardDescriptorsTaken() {
+#ifndef _WIN32
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            ::open("/dev/null", O_RDONLY);  // takes the lowest free descriptor, this one
+        }
+    }
+#endif
+}
+
+// The names, one a line; a CR before the LF goes with the line end.
+bool readNames(const std::string& file, std::vector<std::string>& names) {
+    std::ifstream list(file, std::ios::binary);
+    for (std::string name; std::getline(list, name);) {
+        if (name.ends_with('\r')) {
+            name.pop_back();
+        }
+        names.push_back(std::move(name));
+    }
+    return list.eof();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepStandardDescriptorsTaken();
+    IgnoreWriteSignals();
     Answer answer = Answer::Yes;
     std::string folder;
     std::string output;
     std::string namesFrom;
     bool haveFolder = false;
     bool haveOutput = false;
+    bool options = true;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--answer" && hasValue) {
+        if (!options || !arg.starts_with("--")) {
+            names.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "--answer" && hasValue) {
             const std::string value = argv[++i];
             if (value != "yes" && value != "no") {
                 return usage();
@@ -79,26 +139,32 @@ int main(int argc, char** argv) {
             haveOutput = true;
         } else if (arg == "--names-from" && hasValue) {
             namesFrom = argv[++i];
-        } else if (arg.starts_with("--")) {
-            return usage();
         } else {
-            names.push_back(arg);
+            return usage();
         }
     }
     if (!haveFolder || !haveOutput || (namesFrom.empty() == names.empty())) {
         return usage();
     }
     if (!namesFrom.empty()) {
-        std::ifstream list(namesFrom, std::ios::binary);
-        if (!list) {
-            std::cerr << "run_generation: cannot read " << namesFrom << '\n';
-            return 2;
+        // A FIFO or a device would block or never end.
+        std::error_code error;
+        if (!fs::is_regular_file(namesFrom, error)) {
+            return usage(namesFrom + " is not a regular file");
         }
-        for (std::string name; std::getline(list, name);) {
-            names.push_back(name);
+        if (fs::equivalent(namesFrom, output, error)) {
+            return usage("the output " + output + " is the names list");
+        }
+        if (!readNames(namesFrom, names)) {
+            return usage("cannot read " + namesFrom);
         }
     }
     PrintingService service(answer);
     GenerateOutput(names, folder, output, FileSystemObject(), service);
+    if (service.writeError() != 0) {
+        std::cerr << "run_generation: cannot write to standard output: "
+                  << std::strerror(service.writeError()) << '\n';
+        return 1;
+    }
     return 0;
 }

@@ -7,6 +7,8 @@ packages=(
     qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
+    clang-format clang-tidy cppcheck shellcheck
+    clang libclang-rt-14-dev
 )
 
 missing=()

@@ -9,7 +9,7 @@
 
 namespace test {
 
-void ModalDriver::whenOpens(std::function<void(QWidget*)> act, int timeoutMs) {
+void ModalDriver::whenOpens(const std::function<void(QWidget*)>& act, int timeoutMs) {
     auto* poll = new QTimer(&timers_);
     auto elapsed = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act, elapsed, timeoutMs] {

@@ -12,7 +12,7 @@ class ModalDriver {
 public:
     /// Runs act on the next modal widget once it is open. A modal still open well after the
     /// timeout is closed and the test fails, rather than hanging.
-    void whenOpens(std::function<void(QWidget*)> act, int timeoutMs = 5000);
+    void whenOpens(const std::function<void(QWidget*)>& act, int timeoutMs = 5000);
 
 private:
     QObject timers_;

@@ -29,7 +29,7 @@ protected:
 
     // One run into out.csv unless told otherwise; returns what the user saw.
     std::vector<Message> run(const std::vector<std::string>& names, std::deque<Answer> answers = {},
-                             std::string output = {}) {
+                             const std::string& output = {}) {
         test::ScriptedMessages boxes(std::move(answers));
         GenerateOutput(names, dir.folder(), output.empty() ? out : output, FileSystemObject(),
                        boxes);

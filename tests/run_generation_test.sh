@@ -33,6 +33,62 @@ expect "folder used unchanged, backslash escaped" \
 "Error${tab}OK${tab}critical${tab}Input file:${dir}a\\\\b.txt doesn't exist" \
 "$("$driver" --folder "$dir" --output "$dir/out.csv" 'a\b.txt')"
 
+expect "a TAB in a message is escaped" \
+"Error${tab}OK${tab}critical${tab}Input file:$dir/a\\tb.txt doesn't exist" \
+"$("$driver" --folder "$dir/" --output "$dir/out.csv" "a${tab}b.txt")"
+
+printf 'Time of report=t\r\n' >"$dir/-dash.txt"
+expect "-- ends the options" \
+"Dorvane${tab}OK${tab}none${tab}Import completed successfully, file(s) processed = 1" \
+"$("$driver" --folder "$dir/" --output "$dir/out.csv" -- -dash.txt)"
+
+printf 'a\\b.txt\r\n-dash.txt\r\n' >"$dir/crlf-names"
+expect "names listed with CR LF lose the CR" \
+"Dorvane${tab}OK${tab}none${tab}Import completed successfully, file(s) processed = 2" \
+"$("$driver" --folder "$dir/" --output "$dir/out.csv" --names-from "$dir/crlf-names")"
+
+# Closed at start, standard output or error must never become the output file.
+"$driver" --folder "$dir/" --output "$dir/closed.csv" -- -dash.txt >&- 2>"$dir/err"
+expect "closed standard output: status" 1 "$?"
+expect "closed standard output: rows only" "$(printf -- '-dash.txt,t\r')" "$(cat "$dir/closed.csv")"
+grep -q '^run_generation: cannot write to standard output' "$dir/err" ||
+    { echo "FAIL no word on a closed standard output"; failures=$((failures + 1)); }
+"$driver" --folder "$dir/" --output "$dir/closed.csv" -- -dash.txt >/dev/null 2>&-
+expect "closed standard error: rows only" "$(printf -- '-dash.txt,t\r')" "$(cat "$dir/closed.csv")"
+
+"$driver" --folder "$dir/" --output "$dir/out.csv" -- -dash.txt >/dev/full 2>"$dir/err"
+expect "full standard output: status" 1 "$?"
+expect "full standard output: the reason" \
+    "run_generation: cannot write to standard output: No space left on device" "$(cat "$dir/err")"
+
+# Signals that would end the run without a word: a reader that goes away, a file-size limit.
+big=$(printf 'v%.0s' $(seq 1 2000))
+for i in $(seq 1 200); do printf 'Time of report=%s\r\n' "$big" >"$dir/big$i.txt"; done
+bigs=()
+for i in $(seq 1 200); do bigs+=("big$i.txt"); done
+mkfifo "$dir/fifo"
+head -c 1 <"$dir/fifo" >/dev/null &
+got=$("$driver" --folder "$dir/" --output "$dir/fifo" "${bigs[@]}")
+expect "a reader that goes away: status" 0 "$?"
+expect "a reader that goes away: the report" \
+"Error${tab}OK${tab}none${tab}Cannot write output file $dir/fifo: Broken pipe\r\nError number = 57" "$got"
+wait
+got=$(ulimit -f 100 && "$driver" --folder "$dir/" --output "$dir/limited.csv" "${bigs[@]}")
+expect "a file-size limit: status" 0 "$?"
+expect "a file-size limit: the report" \
+"Error${tab}OK${tab}none${tab}Cannot write output file $dir/limited.csv: File too large\r\nError number = 61" "$got"
+expect "a file-size limit: the rows up to it kept" "$(printf 'big1.txt,%s\r' "$big")" \
+    "$(head -n 1 "$dir/limited.csv")"
+
+# --names-from takes a regular file only, and never the output.
+for list in "$dir" "$dir/fifo" /dev/zero "$dir/missing"; do
+    timeout 10 "$driver" --folder "$dir/" --output "$dir/out.csv" --names-from "$list" >/dev/null 2>&1
+    expect "names from $list: usage status" 2 "$?"
+done
+"$driver" --folder "$dir/" --output "$dir/./names" --names-from "$dir/names" >/dev/null 2>&1
+expect "the names list as the output: usage status" 2 "$?"
+expect "the names list as the output: kept" "$(printf 'a\\b.txt\nbad.txt')" "$(cat "$dir/names")"
+
 for args in "" "--folder x" "--folder x --output y" "--answer maybe --folder x --output y n" \
     "--folder x --output y --names-from f n" "--bogus --folder x --output y n"; do
     # shellcheck disable=SC2086

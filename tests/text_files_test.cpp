@@ -37,6 +37,11 @@ std::string failureOf(const std::function<void()>& act) {
     return "no failure";
 }
 
+void writeRow(OutputTextStream& out, std::string_view row) {
+    out.Append(row);
+    out.EndRow();
+}
+
 struct LinesCase {
     const char* name;
     std::string bytes;
@@ -90,20 +95,19 @@ TEST_P(ChunkBoundaryTest, LineEndsAcrossReadsStayWhole) {
     EXPECT_EQ(readAllLines(dir.file("in.txt")), (std::vector<std::string>{first, "next", ""}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, ChunkBoundaryTest,
-    testing::Values(BoundaryCase{"CrLfAcross", 65535, "\r\n"},
-                    BoundaryCase{"CrLfAfterAFullChunk", 65536, "\r\n"},
-                    BoundaryCase{"CrLfJustInside", 65534, "\r\n"},
-                    BoundaryCase{"CrLfAfterTwoChunks", 131071, "\r\n"},
-                    BoundaryCase{"LoneCrAtTheChunkEnd", 65535, "\r"},
-                    BoundaryCase{"LoneCrAfterAFullChunk", 65536, "\r"},
-                    BoundaryCase{"LfAtTheChunkEnd", 65535, "\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reads, ChunkBoundaryTest,
+                         testing::Values(BoundaryCase{"CrLfAcross", 65535, "\r\n"},
+                                         BoundaryCase{"CrLfAfterAFullChunk", 65536, "\r\n"},
+                                         BoundaryCase{"CrLfJustInside", 65534, "\r\n"},
+                                         BoundaryCase{"CrLfAfterTwoChunks", 131071, "\r\n"},
+                                         BoundaryCase{"LoneCrAtTheChunkEnd", 65535, "\r"},
+                                         BoundaryCase{"LoneCrAfterAFullChunk", 65536, "\r"},
+                                         BoundaryCase{"LfAtTheChunkEnd", 65535, "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadLineTest, AFiftyMegabyteLineArrivesWhole) {
     test::TempDir dir;
-    std::string line(50'000'000, 'v');
+    std::string line(50'000'000, 'v');  // NOLINT(bugprone-string-constructor): the point
     line[0] = '=';
     line[line.size() / 2] = '\r';
     test::writeFile(dir.file("big.txt"), line + "\r\nend");
@@ -153,12 +157,12 @@ TEST(CreateTextFileTest, CreatesOrEmptiesAndEndsRowsWithCrLf) {
     const FileSystemObject files;
     OutputTextStream out = files.CreateTextFile(path);
     EXPECT_EQ(test::readFile(path), "");
-    out.WriteLine("a,b");
-    out.WriteLine("");
+    out.Append("a,b");
+    out.EndRow();
     out.Append("\0\xff"s);
     out.EndRow();
     out.Close();
-    EXPECT_EQ(test::readFile(path), "a,b\r\n\r\n\0\xff\r\n"s);
+    EXPECT_EQ(test::readFile(path), "a,b\r\n\0\xff\r\n"s);
 }
 
 // A row reaches the file only once it has ended: a dropped row, an empty one, or one still open
@@ -198,7 +202,7 @@ TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
     report.replace(report.find('%'), 1, path);
     EXPECT_EQ(failureOf([&] {
                   OutputTextStream out = FileSystemObject().CreateTextFile(path);
-                  out.WriteLine("row");
+                  writeRow(out, "row");
                   out.Close();
               }),
               report);
@@ -206,25 +210,25 @@ TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, WriteFailureTest,
-    testing::Values(
-        WriteFailureCase{"MissingFolder", [](const auto& d) { return d.file("no/out.txt"); },
-                         "Cannot create output file %: No such file or directory #76"},
-        WriteFailureCase{"AFolder", [](const auto& d) { return d.path().string(); },
-                         "Cannot create output file %: Is a directory #75"},
-        WriteFailureCase{"FullDisk", [](const auto&) { return "/dev/full"s; },
-                         "Cannot write output file %: No space left on device #61"},
-        // Opening a FIFO for writing waits for a reader; the output must not.
-        WriteFailureCase{"AFifoWithoutAReader",
-                         [](const auto& d) {
-                             mkfifo(d.file("fifo").c_str(), 0600);
-                             return d.file("fifo");
-                         },
-                         "Cannot create output file %: No such device or address #75"}),
+    testing::Values(WriteFailureCase{"MissingFolder",
+                                     [](const auto& d) { return d.file("no/out.txt"); },
+                                     "Cannot create output file %: No such file or directory #76"},
+                    WriteFailureCase{"AFolder", [](const auto& d) { return d.path().string(); },
+                                     "Cannot create output file %: Is a directory #75"},
+                    WriteFailureCase{"FullDisk", [](const auto&) { return "/dev/full"s; },
+                                     "Cannot write output file %: No space left on device #61"},
+                    // Opening a FIFO for writing waits for a reader; the output must not.
+                    WriteFailureCase{"AFifoWithoutAReader",
+                                     [](const auto& d) {
+                                         mkfifo(d.file("fifo").c_str(), 0600);
+                                         return d.file("fifo");
+                                     },
+                                     "Cannot create output file %: No such device or address #75"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CreateTextFileTest, DevNullTakesRows) {
     OutputTextStream out = FileSystemObject().CreateTextFile("/dev/null");
-    out.WriteLine("row");
+    writeRow(out, "row");
     EXPECT_NO_THROW(out.Close());
 }
 
@@ -234,7 +238,7 @@ TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
     const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("fifo"));
-    out.WriteLine("a row");
+    writeRow(out, "a row");
     out.Close();
     char got[16] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 7);
@@ -251,7 +255,7 @@ TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     OutputTextStream toPipe = FileSystemObject().CreateTextFile(dir.file("fifo"));
     ::close(reader);
     EXPECT_EQ(failureOf([&] {
-                  toPipe.WriteLine("row");
+                  writeRow(toPipe, "row");
                   toPipe.Close();
               }),
               "Cannot write output file " + dir.file("fifo") + ": Broken pipe #57");
@@ -263,7 +267,7 @@ TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     const std::string report = failureOf([&] {
         OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("out.txt"));
-        out.WriteLine("a row longer than the limit");
+        writeRow(out, "a row longer than the limit");
         out.Close();
     });
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -278,7 +282,8 @@ TEST(SameFileTest, SeesThroughLinksAndSpellings) {
     std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("hard.txt"));
     std::filesystem::create_symlink(dir.file("a.txt"), dir.file("soft.txt"));
     const SameFileTest a(dir.file("a.txt"), dir.folder());
-    for (const char* name : {"a.txt", "./a.txt", "/a.txt", "sub/../a.txt", "hard.txt", "soft.txt"}) {
+    for (const char* name :
+         {"a.txt", "./a.txt", "/a.txt", "sub/../a.txt", "hard.txt", "soft.txt"}) {
         EXPECT_TRUE(a.matches(name)) << name;
     }
     for (const char* name : {"b.txt", "missing.txt", "", "sub"}) {

@@ -1,5 +1,6 @@
 #include "generation/output_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,19 +15,15 @@ bool isSameAsAnInput(const std::vector<std::string>& names, const std::string& f
                      const std::string& outputName) {
     // A missing output cannot be an input: then the test costs nothing per input.
     const SameFileTest output(outputName, folder);
-    for (const auto& name : names) {
-        if (output.matches(name)) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return output.matches(name); });
 }
 
 enum class FileOutcome { Taken, Skipped, Abort };
 
 // Reads one statistics file into the row being built; asks about a wrong first line.
-FileOutcome readStatistics(InputTextStream& input, const std::string& path,
-                           OutputTextStream& row, MessageService& boxes) {
+FileOutcome readStatistics(InputTextStream& input, const std::string& path, OutputTextStream& row,
+                           MessageService& boxes) {
     std::size_t line = 1;
     while (!input.AtEndOfStream()) {
         const Line text = input.ReadLine();

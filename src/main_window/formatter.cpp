@@ -29,6 +29,7 @@ public:
     using QPushButton::QPushButton;
 
 protected:
+    // cppcheck-suppress unusedFunction ; Qt calls it
     void paintEvent(QPaintEvent*) override {
         QStyleOptionButton option;
         initStyleOption(&option);
@@ -87,7 +88,7 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         made->setGeometry(where);
         return made;
     };
-    const auto button = [this](QPushButton* made, const char* name, QRect where) {
+    const auto button = [](QPushButton* made, const char* name, QRect where) {
         made->setObjectName(name);
         made->setAutoDefault(false);
         made->setGeometry(where);

@@ -1,5 +1,7 @@
 #include "platform/file_dialog_qt.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -107,9 +109,9 @@ std::optional<std::vector<std::string>> QtFileDialog::choose(const Request& requ
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    std::vector<std::string> paths;
-    for (const QString& file : dialog.selectedFiles()) {
-        paths.push_back(toBytes(QDir::toNativeSeparators(file)));
-    }
+    const QStringList files = dialog.selectedFiles();
+    std::vector<std::string> paths(static_cast<std::size_t>(files.size()));
+    std::transform(files.begin(), files.end(), paths.begin(),
+                   [](const QString& file) { return toBytes(QDir::toNativeSeparators(file)); });
     return paths;
 }

@@ -73,7 +73,7 @@ constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXE
 namespace {
 
 // Large enough that a typical statistics file arrives in one read.
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 // The most one read asks for; a build for testing the reader makes it tiny, so that lines and
 // line ends cross every boundary.
 #ifdef QUILLET_READ_CHUNK
@@ -207,8 +207,7 @@ bool InputTextStream::fill() {
     }
     long long got;
     do {
-        got = readFile(handle_.get(), data + end_,
-                       std::min(buffer_->capacity_ - end_, kReadChunk));
+        got = readFile(handle_.get(), data + end_, std::min(buffer_->capacity_ - end_, kReadChunk));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         throw Failure(failure_number::kDeviceIo,
@@ -262,7 +261,7 @@ Line InputTextStream::ReadLine() {
     if (AtEndOfStream()) {
         throw Failure(kInputPastEnd, "Input past end of file " + path_);
     }
-    std::size_t scanned = 0;                     // bytes after begin_ known to hold no line end
+    std::size_t scanned = 0;                      // bytes after begin_ known to hold no line end
     std::size_t equals = std::string_view::npos;  // offset of the first "=" after begin_
     for (;;) {
         const char* data = buffer_->data_.get();
@@ -364,12 +363,6 @@ void OutputTextStream::EndRow() {
     if (end_ == rowStart_) {
         return;
     }
-    Append("\r\n");
-    rowStart_ = end_;
-}
-
-void OutputTextStream::WriteLine(std::string_view text) {
-    Append(text);
     Append("\r\n");
     rowStart_ = end_;
 }

@@ -71,8 +71,8 @@ public:
 
 private:
     friend class FileSystemObject;
-    InputTextStream(FileHandle handle, std::string path, FileIdentity identity,
-                    std::uint64_t size, ReadBuffer& buffer);
+    InputTextStream(FileHandle handle, std::string path, FileIdentity identity, std::uint64_t size,
+                    ReadBuffer& buffer);
     bool fill();
 
     FileHandle handle_;
@@ -96,8 +96,6 @@ public:
     OutputTextStream& operator=(OutputTextStream&&) noexcept = default;
     ~OutputTextStream();
 
-    /// Writes text and CR LF as one row.
-    void WriteLine(std::string_view text);
     /// Adds bytes to the row being built.
     void Append(std::string_view bytes) {
         if (bytes.size() > capacity_ - end_) {
@@ -140,7 +138,7 @@ public:
 
 private:
     std::optional<FileIdentity> target_;
-    FileHandle folder_;      // where relative lookups start; none: the current directory
+    FileHandle folder_;           // where relative lookups start; none: the current directory
     std::string namePrefix_;      // the part of the folder after its last separator
     mutable std::string lookup_;  // kept from name to name, so that none allocates
 };

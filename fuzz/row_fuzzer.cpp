@@ -1,0 +1,118 @@
+// Arbitrary bytes as one statistics file, through the real run: its output and its summary must be
+// what a plain model of the rules says.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "generation/output_run.h"
+
+namespace {
+
+// The rules, written as plainly as they are said: lines end at CR LF, LF or a lone CR; a value
+// is all after the first "=", or the whole line, less trailing spaces.
+std::vector<std::string> modelLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += bytes[i];
+        }
+    }
+    if (!line.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string modelValue(const std::string& line) {
+    const auto equals = line.find('=');
+    std::string value = equals == std::string::npos ? line : line.substr(equals + 1);
+    while (!value.empty() && value.back() == ' ') {
+        value.pop_back();
+    }
+    return value;
+}
+
+struct Expected {
+    std::string output;
+    std::string summary;
+};
+
+Expected model(const std::string& name, const std::string& bytes) {
+    const auto lines = modelLines(bytes);
+    if (!lines.empty() && lines[0].compare(0, 15, "Time of report=") != 0) {
+        return {"", "Import completed, errors encountered in 1 file(s)"};  // answered Yes
+    }
+    std::string row = name;
+    for (const auto& line : lines) {
+        row += ',' + modelValue(line);
+    }
+    return {row + "\r\n", "Import completed successfully, file(s) processed = 1"};
+}
+
+class LastMessage : public MessageService {
+public:
+    Answer ShowMessage(const Message& message) override {
+        last = message.text;
+        return Answer::Yes;
+    }
+    std::string last;
+};
+
+std::string folder() {
+    static const std::string made = [] {
+        char name[] = "/tmp/quillet-fuzz-XXXXXX";
+        if (::mkdtemp(name) == nullptr) {
+            std::abort();
+        }
+        return std::string(name) + "/";
+    }();
+    return made;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string input = folder() + "in.txt";
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::abort();
+        }
+    }
+    if (modelLines(bytes).size() >= 32767) {
+        return -1;  // the line counter's limit, tested elsewhere
+    }
+    LastMessage boxes;
+    GenerateOutput({"in.txt"}, folder(), folder() + "out.csv", FileSystemObject(), boxes);
+    const Expected expected = model("in.txt", bytes);
+    const std::string output = readWhole(folder() + "out.csv");
+    if (output != expected.output || boxes.last != expected.summary) {
+        std::cerr << "output:   " << output.size() << " bytes\nexpected: " << expected.output.size()
+                  << " bytes\nsummary:  " << boxes.last << "\nexpected: " << expected.summary
+                  << '\n';
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the row fuzzers with clang and runs each for SECONDS (60 by default) from the seed
+# corpus; what they find new stays in a temporary folder. Exits non-zero on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build="build-fuzz"
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQUILLET_GUI=OFF -DQUILLET_FUZZ=ON \
+    -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work" /tmp/quillet-fuzz-*' EXIT
+for chunk in default 16 1; do
+    mkdir "$work/$chunk"
+    echo "fuzz: row_fuzzer_$chunk for ${seconds}s"
+    "$build/fuzz/row_fuzzer_$chunk" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$work/$chunk/" "$work/$chunk" fuzz/corpus 2>&1 |
+        grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|^stat::peak_rss_mb|ERROR|SUMMARY'
+done
+echo "fuzz: no findings"
