@@ -77,13 +77,14 @@ void run(benchmark::State& state, const std::string& kind, bool replacing) {
     const std::string output = files.folder + "../quillet-bench-" + kind + ".csv";
     const FileSystemObject fso;
     SilentService service;
+    NoProgress progress;
     for (auto _ : state) {
         if (!replacing) {
             state.PauseTiming();
             std::remove(output.c_str());
             state.ResumeTiming();
         }
-        GenerateOutput(files.names, files.folder, output, fso, service);
+        GenerateOutput(files.names, files.folder, output, fso, service, progress);
     }
     if (!service.last.starts_with("Import completed successfully")) {
         state.SkipWithError(service.last.c_str());

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: run_generation [--answer yes|no] --folder FOLDER --output OUTPUT "
+    "usage: run_generation [--answer yes|no] [--progress] --folder FOLDER --output OUTPUT "
     "[--] (NAME... | --names-from FILE)\n";
 
 std::string escaped(const std::string& text) {
@@ -73,6 +73,15 @@ private:
     int writeError_ = 0;
 };
 
+// One line a file on standard error: "progress", files done, files in all, the next path.
+class PrintingProgress : public ProgressSink {
+public:
+    bool Progress(int done, int total, const std::string& path) override {
+        std::cerr << "progress\t" << done << '\t' << total << '\t' << escaped(path) << '\n';
+        return true;
+    }
+};
+
 int usage(const std::string& why = {}) {
     if (!why.empty()) {
         std::cerr << "run_generation: " << why << '\n';
@@ -117,6 +126,7 @@ int main(int argc, char** argv) {
     bool haveFolder = false;
     bool haveOutput = false;
     bool options = true;
+    bool printProgress = false;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -125,6 +135,8 @@ int main(int argc, char** argv) {
             names.push_back(arg);
         } else if (arg == "--") {
             options = false;
+        } else if (arg == "--progress") {
+            printProgress = true;
         } else if (arg == "--answer" && hasValue) {
             const std::string value = argv[++i];
             if (value != "yes" && value != "no") {
@@ -160,7 +172,10 @@ int main(int argc, char** argv) {
         }
     }
     PrintingService service(answer);
-    GenerateOutput(names, folder, output, FileSystemObject(), service);
+    PrintingProgress printing;
+    NoProgress silent;
+    GenerateOutput(names, folder, output, FileSystemObject(), service,
+                   printProgress ? static_cast<ProgressSink&>(printing) : silent);
     if (service.writeError() != 0) {
         std::cerr << "run_generation: cannot write to standard output: "
                   << std::strerror(service.writeError()) << '\n';

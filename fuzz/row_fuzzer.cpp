@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;  // the line counter's limit, tested elsewhere
     }
     LastMessage boxes;
-    GenerateOutput({"in.txt"}, folder(), folder() + "out.csv", FileSystemObject(), boxes);
+    NoProgress progress;
+    GenerateOutput({"in.txt"}, folder(), folder() + "out.csv", FileSystemObject(), boxes, progress);
     const Expected expected = model("in.txt", bytes);
     const std::string output = readWhole(folder() + "out.csv");
     if (output != expected.output || boxes.last != expected.summary) {

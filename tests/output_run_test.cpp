@@ -32,12 +32,13 @@ protected:
                              const std::string& output = {}) {
         test::ScriptedMessages boxes(std::move(answers));
         GenerateOutput(names, dir.folder(), output.empty() ? out : output, FileSystemObject(),
-                       boxes);
+                       boxes, progress);
         return boxes.shown;
     }
 
     test::TempDir dir;
     const std::string out = dir.file("out.csv");
+    NoProgress progress;
 };
 
 TEST_F(GenerateOutputTest, ThreeValidFilesGiveThreeRowsInListOrder) {
@@ -99,7 +100,7 @@ TEST_F(GenerateOutputTest, AnEmptyFileGivesItsNameAloneWithoutAQuestion) {
 TEST_F(GenerateOutputTest, AnEmptyNameOfAnEmptyFileLeavesNoEmptyRow) {
     write("EMPTY.TXT", "");
     test::ScriptedMessages boxes;
-    GenerateOutput({""}, path("EMPTY.TXT"), out, FileSystemObject(), boxes);
+    GenerateOutput({""}, path("EMPTY.TXT"), out, FileSystemObject(), boxes, progress);
     EXPECT_EQ(boxes.shown,
               std::vector{summary("Import completed successfully, file(s) processed = 1")});
     EXPECT_EQ(test::readFile(out), "");
@@ -134,10 +135,10 @@ TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
     EXPECT_EQ(run({}, {}, "ignored"), std::vector{messages::NoInputFiles()});
     test::ScriptedMessages boxes;
     const FileSystemObject files;
-    GenerateOutput({}, dir.folder(), "", files, boxes);
+    GenerateOutput({}, dir.folder(), "", files, boxes, progress);
     EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
     boxes.shown.clear();
-    GenerateOutput({"JOB1.TXT"}, dir.folder(), "", files, boxes);
+    GenerateOutput({"JOB1.TXT"}, dir.folder(), "", files, boxes, progress);
     EXPECT_EQ(boxes.shown, std::vector{messages::NoOutputFile()});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

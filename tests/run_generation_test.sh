@@ -47,6 +47,11 @@ expect "names listed with CR LF lose the CR" \
 "Dorvane${tab}OK${tab}none${tab}Import completed successfully, file(s) processed = 2" \
 "$("$driver" --folder "$dir/" --output "$dir/out.csv" --names-from "$dir/crlf-names")"
 
+expect "progress on standard error, when asked" \
+"progress${tab}0${tab}2${tab}$dir/a\\\\b.txt
+progress${tab}1${tab}2${tab}$dir/-dash.txt" \
+"$("$driver" --progress --folder "$dir/" --output "$dir/out.csv" -- 'a\b.txt' -dash.txt 2>&1 >/dev/null)"
+
 # Closed at start, standard output or error must never become the output file.
 "$driver" --folder "$dir/" --output "$dir/closed.csv" -- -dash.txt >&- 2>"$dir/err"
 expect "closed standard output: status" 1 "$?"

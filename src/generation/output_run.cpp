@@ -47,7 +47,8 @@ FileOutcome readStatistics(InputTextStream& input, const std::string& path, Outp
 
 void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     const std::string& strInputFolder, const std::string& outputName,
-                    const FileSystemObject& fsoFiles, MessageService& boxes) {
+                    const FileSystemObject& fsoFiles, MessageService& boxes,
+                    ProgressSink& progress) {
     // Declared outside the handler frame so that a failure report is shown while the files are
     // still open, as the user would see it on any failure, and closed right after.
     std::optional<OutputTextStream> output;
@@ -76,9 +77,15 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         }
         bool blnAbort = false;
         std::size_t intProcessed = 0;
+        const auto count = static_cast<int>(colInputFiles.size());
+        int done = 0;
         std::string path;
         for (const auto& name : colInputFiles) {
             path.assign(strInputFolder).append(name);
+            if (!progress.Progress(done++, count, path)) {
+                blnAbort = true;
+                break;
+            }
             input = fsoFiles.OpenExistingFile(path, buffer);
             if (!input) {
                 boxes.ShowMessage(messages::InputFileMissing(path));

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "platform/text_files.h"
 
 /// The "Generate Output File" run: checks the choice, writes one row per statistics file into
 /// the output file, asks what to do with a file whose first line is wrong, and ends with a
 /// summary. Every outcome is a message; nothing is thrown. A path is strInputFolder + name.
+/// Progress is told before each file; a stop asked there ends the run as a No answer does.
 void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     const std::string& strInputFolder, const std::string& outputName,
-                    const FileSystemObject& fsoFiles, MessageService& boxes);
+                    const FileSystemObject& fsoFiles, MessageService& boxes,
+                    ProgressSink& progress);

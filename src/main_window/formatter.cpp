@@ -10,6 +10,7 @@
 #include "file_choice/input_choice.h"
 #include "file_choice/output_choice.h"
 #include "generation/output_run.h"
+#include "platform/progress_dialog.h"
 #include "platform/qt_bytes.h"
 #include "platform/text_files.h"
 #include "resources/quillet_16.xpm"
@@ -163,8 +164,9 @@ void Formatter::generateOutput() {
             fsoFiles = std::make_unique<const FileSystemObject>();
         }
         const BusyCursor busy;
+        QtProgressDialog progress(this);
         GenerateOutput(colInputFiles, strInputFolder, toBytes(txtOutputFile->text()), *fsoFiles,
-                       boxes_);
+                       boxes_, progress);
     });
 }
 

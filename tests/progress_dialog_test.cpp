@@ -1,0 +1,162 @@
+#include "platform/progress_dialog.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "generation/output_run.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the user saw of the progress dialog when each message came.
+struct Sighting {
+    std::string message;
+    bool dialogShown;
+    std::string label;
+};
+
+class WatchingMessages : public test::ScriptedMessages {
+public:
+    WatchingMessages(QWidget& window, std::deque<Answer> answers)
+        : ScriptedMessages(std::move(answers)), window_(window) {}
+    Answer ShowMessage(const Message& message) override {
+        const auto* dialog = window_.findChild<QProgressDialog*>();
+        const auto* label = dialog != nullptr ? dialog->findChild<QLabel*>() : nullptr;
+        seen.push_back({message.text, dialog != nullptr && dialog->isVisible(),
+                        label != nullptr ? label->text().toStdString() : ""});
+        return ScriptedMessages::ShowMessage(message);
+    }
+    std::vector<Sighting> seen;
+
+private:
+    QWidget& window_;
+};
+
+class QtProgressDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        window.show();
+        for (int i = 1; i <= 6; ++i) {
+            names.push_back("JOB" + std::to_string(i) + ".TXT");
+            test::writeFile(dir.file(names.back()), "Time of report=" + std::to_string(i) + "\r\n");
+        }
+    }
+    // Each reading of the clock is `step` later than the one before; `onTick` runs on each.
+    QtProgressDialog::Clock steppingClock(std::chrono::milliseconds step) {
+        return [this, step] {
+            ++ticks;
+            if (onTick) {
+                onTick(ticks);
+            }
+            now += step;
+            return now;
+        };
+    }
+    std::vector<Sighting> run(const QtProgressDialog::Clock& clock, std::deque<Answer> answers = {},
+                              const std::string& output = {}) {
+        WatchingMessages boxes(window, std::move(answers));
+        {
+            QtProgressDialog progress(&window, clock);
+            GenerateOutput(names, dir.folder(), output.empty() ? dir.file("out.csv") : output,
+                           FileSystemObject(), boxes, progress);
+        }
+        EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "the dialog outlived the run";
+        return boxes.seen;
+    }
+    std::string rows(int count) const {
+        std::string made;
+        for (int i = 1; i <= count; ++i) {
+            made += "JOB" + std::to_string(i) + ".TXT," + std::to_string(i) + "\r\n";
+        }
+        return made;
+    }
+
+    test::TempDir dir;
+    QWidget window;
+    std::vector<std::string> names;
+    std::chrono::steady_clock::time_point now;
+    int ticks = 0;
+    std::function<void(int)> onTick;
+};
+
+TEST_F(QtProgressDialogTest, AQuickRunNeverShowsIt) {
+    const auto seen = run(steppingClock(100ms));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].dialogShown);
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(6));
+}
+
+// The clock is read once as the run starts and once a file: 400 ms a reading passes the second
+// before the third file.
+TEST_F(QtProgressDialogTest, ALongRunShowsItAndCancelEndsTheRunKeepingEarlierRows) {
+    QString label;
+    onTick = [&](int tick) {
+        if (tick == 5) {  // before the fourth file
+            auto* dialog = window.findChild<QProgressDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(dialog->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+            label = dialog->findChild<QLabel*>()->text();
+            dialog->findChild<QPushButton*>()->click();
+        }
+    };
+    const auto seen = run(steppingClock(400ms));
+    EXPECT_EQ(label.toStdString(), "2 of 6 files\n" + dir.file("JOB3.TXT"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, "Import terminated without completing.");
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(3));
+}
+
+TEST_F(QtProgressDialogTest, ClosingItIsCancel) {
+    onTick = [&](int tick) {
+        if (tick == 6) {
+            window.findChild<QProgressDialog*>()->close();
+        }
+    };
+    const auto seen = run(steppingClock(400ms));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, "Import terminated without completing.");
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(4));
+}
+
+TEST_F(QtProgressDialogTest, ARunAnsweredNoOrFailingClosesIt) {
+    test::writeFile(dir.file("JOB5.TXT"), "not a report\r\n");
+    auto seen = run(steppingClock(400ms), {Answer::No});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].dialogShown) << "the question comes over the dialog";
+    EXPECT_EQ(seen[0].label, "4 of 6 files\n" + dir.file("JOB5.TXT"));
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(4));
+
+    test::writeFile(dir.file("JOB5.TXT"), "Time of report=5\r\n");
+    seen = run(steppingClock(400ms), {}, "/dev/full");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].message.ends_with("Error number = 61")) << seen[0].message;
+}
+
+// Never once a file: between repaints the label keeps the last file it was given.
+TEST_F(QtProgressDialogTest, RepaintsAFewTimesASecondOnly) {
+    const auto seen = run(steppingClock(1000ms / 16));  // 16 files a second
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].dialogShown) << "six files in under a second";
+    names.assign(64, "JOB1.TXT");
+    std::vector<std::string> labels;
+    onTick = [&](int) {
+        if (const auto* dialog = window.findChild<QProgressDialog*>()) {
+            const std::string text = dialog->findChild<QLabel*>()->text().toStdString();
+            if (labels.empty() || labels.back() != text) {
+                labels.push_back(text);
+            }
+        }
+    };
+    run(steppingClock(1000ms / 16));
+    // Three seconds after the first: about 150 ms apart, so some 20 of the 48 files it saw.
+    EXPECT_GE(labels.size(), 15u);
+    EXPECT_LE(labels.size(), 25u);
+}
+
+}  // namespace
