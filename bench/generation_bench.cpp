@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -71,15 +72,31 @@ public:
     std::string last;
 };
 
-// replacing: the output of the previous iteration is there to be emptied, as on a second press.
-void run(benchmark::State& state, const std::string& kind, bool replacing) {
+// What the window's progress dialog does once a file before it shows: read the clock.
+class ClockedProgress : public ProgressSink {
+public:
+    bool Progress(int /*done*/, int /*total*/, const std::string& /*path*/) override {
+        latest = std::chrono::steady_clock::now();
+        return true;
+    }
+    std::chrono::steady_clock::time_point latest;
+};
+
+// New: a new output each time, as on a first press. Replacing: the previous output is emptied, as
+// on a second press. Progress: new, telling a progress sink as the window's does.
+enum class Variant { New, Replacing, Progress };
+
+void run(benchmark::State& state, const std::string& kind, Variant variant) {
     const Corpus& files = corpus(kind);
     const std::string output = files.folder + "../quillet-bench-" + kind + ".csv";
     const FileSystemObject fso;
     SilentService service;
-    NoProgress progress;
+    NoProgress silent;
+    ClockedProgress clocked;
+    ProgressSink& progress =
+        variant == Variant::Progress ? static_cast<ProgressSink&>(clocked) : silent;
     for (auto _ : state) {
-        if (!replacing) {
+        if (variant != Variant::Replacing) {
             state.PauseTiming();
             std::remove(output.c_str());
             state.ResumeTiming();
@@ -128,12 +145,11 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::vector<std::pair<std::string, const char*>> kinds = {{"small", "1.3"},
-                                                                    {"large", "5"}};
-    for (const auto& [kind, goal] : kinds) {
-        for (const bool replacing : {false, true}) {
-            benchmark::RegisterBenchmark(("run/" + kind + (replacing ? "_replacing" : "")).c_str(),
-                                         run, kind, replacing)
+    const std::vector<std::pair<std::string, Variant>> variants = {
+        {"", Variant::New}, {"_replacing", Variant::Replacing}, {"_progress", Variant::Progress}};
+    for (const std::string kind : {"small", "large"}) {
+        for (const auto& [suffix, variant] : variants) {
+            benchmark::RegisterBenchmark(("run/" + kind + suffix).c_str(), run, kind, variant)
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(7);
         }
@@ -143,19 +159,17 @@ int main(int argc, char** argv) {
     }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [kind, goal] : kinds) {
-        const auto floorTime = reporter.medians.find("floor/" + kind);
-        for (const std::string variant : {"", "_replacing"}) {
-            std::string name = "run/";
-            name += kind;
-            name += variant;
-            const auto runTime = reporter.medians.find(name);
-            if (runTime != reporter.medians.end() && floorTime != reporter.medians.end()) {
-                std::cout << "run/floor " << kind << variant << ": "
-                          << runTime->second / floorTime->second << " (goal: at most " << goal
-                          << ")\n";
-            }
+    const auto ratio = [&](const std::string& name, const std::string& over) {
+        const auto a = reporter.medians.find(name);
+        const auto b = reporter.medians.find(over);
+        if (a != reporter.medians.end() && b != reporter.medians.end()) {
+            std::cout << name << " / " << over << ": " << a->second / b->second << '\n';
         }
+    };
+    for (const std::string kind : {"small", "large"}) {
+        ratio("run/" + kind, "floor/" + kind);
+        ratio("run/" + kind + "_replacing", "run/" + kind);
+        ratio("run/" + kind + "_progress", "run/" + kind);
     }
     benchmark::Shutdown();
 }

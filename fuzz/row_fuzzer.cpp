@@ -75,11 +75,12 @@ public:
 
 std::string folder() {
     static const std::string made = [] {
-        char name[] = "/tmp/quillet-fuzz-XXXXXX";
-        if (::mkdtemp(name) == nullptr) {
+        const char* top = std::getenv("TMPDIR");
+        std::string name = std::string(top != nullptr ? top : "/tmp") + "/quillet-fuzz-XXXXXX";
+        if (::mkdtemp(name.data()) == nullptr) {
             std::abort();
         }
-        return std::string(name) + "/";
+        return name + "/";
     }();
     return made;
 }

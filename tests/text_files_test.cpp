@@ -295,6 +295,41 @@ TEST(SameFileTest, SeesThroughLinksAndSpellings) {
     EXPECT_FALSE(SameFileTest(dir.file("missing.txt"), dir.folder()).matches("missing.txt"));
 }
 
+// Many names take the path of one listing of the folder: it must refuse what a lookup of each
+// name would.
+TEST(SameFileTest, ManyNamesSeeTheSameAsOneLookupEach) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("in"));
+    std::filesystem::create_directory(dir.file("out"));
+    const std::string output = dir.file("out/rows.csv");
+    test::writeFile(output, "rows");
+    std::vector<std::string> plain;
+    for (int i = 0; i < 100; ++i) {
+        plain.push_back("job" + std::to_string(i) + ".txt");
+        test::writeFile(dir.file("in/" + plain.back()), "x");
+    }
+    std::filesystem::create_symlink(output, dir.file("in/link.txt"));
+    std::filesystem::create_directory_symlink(dir.file("out"), dir.file("in/to-out"));
+    const std::string folder = dir.file("in") + "/";
+    const auto with = [&](const std::string& name) {
+        auto names = plain;
+        names.insert(names.begin() + 50, name);
+        return names;
+    };
+    const SameFileTest test(output, folder);
+    EXPECT_FALSE(test.matchesAny(plain));
+    EXPECT_FALSE(test.matchesAny(with("missing.txt")));
+    for (const char* name : {"link.txt", "to-out/rows.csv", "../out/rows.csv", "./link.txt"}) {
+        EXPECT_TRUE(test.matchesAny(with(name))) << name;
+    }
+    // A second link of the output, or the output in the inputs' own folder.
+    std::filesystem::create_hard_link(output, dir.file("in/hard.txt"));
+    EXPECT_TRUE(SameFileTest(output, folder).matchesAny(with("hard.txt")));
+    test::writeFile(dir.file("in/rows.csv"), "rows");
+    EXPECT_TRUE(SameFileTest(dir.file("in/rows.csv"), folder).matchesAny(with("rows.csv")));
+    EXPECT_FALSE(SameFileTest(dir.file("in/rows.csv"), folder).matchesAny(plain));
+}
+
 TEST(SameFileTest, ABareFolderIsTheCurrentDirectory) {
     test::TempDir dir;
     test::KeepCurrentDirectory keep;

@@ -1,6 +1,5 @@
 #include "generation/output_run.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,9 +13,7 @@ constexpr std::size_t kCounterLimit = std::numeric_limits<std::int16_t>::max();
 bool isSameAsAnInput(const std::vector<std::string>& names, const std::string& folder,
                      const std::string& outputName) {
     // A missing output cannot be an input: then the test costs nothing per input.
-    const SameFileTest output(outputName, folder);
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& name) { return output.matches(name); });
+    return SameFileTest(outputName, folder).matchesAny(names);
 }
 
 enum class FileOutcome { Taken, Skipped, Abort };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -73,7 +75,7 @@ constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXE
 namespace {
 
 // Large enough that a typical statistics file arrives in one read.
-constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
 // The most one read asks for; a build for testing the reader makes it tiny, so that lines and
 // line ends cross every boundary.
 #ifdef QUILLET_READ_CHUNK
@@ -189,6 +191,7 @@ bool InputTextStream::fill() {
     if (eof_) {
         return false;
     }
+    blockLength_ = 0;  // the bytes move or grow: the block's masks are stale
     char* data = buffer_->data_.get();
     if (begin_ > 0) {
         std::memmove(data, data + begin_, end_ - begin_);
@@ -223,71 +226,115 @@ bool InputTextStream::fill() {
 
 namespace {
 
-// One pass for the line end and the first "=" before it, 16 bytes at a time. From `from`, gives
-// the first CR or LF, or end; sets equals to the first "=" before it unless already set.
-inline const char* scanLine(const char* from, const char* end, const char*& equals) {
+struct BlockMasks {
+    std::uint64_t ends;
+    std::uint64_t equals;
+};
+
+// Bit i tells whether byte i of the 64 at `from` is a CR or LF, and an "=": one pass over the
+// bytes finds both, 16 at a time.
+inline BlockMasks masksOf(const char* from) {
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i eq = _mm_set1_epi8('=');
-    for (; end - from >= 16; from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const auto ends = static_cast<unsigned>(
+    BlockMasks masks{0, 0};
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part));
+        const auto ends = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-        if (equals == nullptr) {
-            // Only an "=" before the line end counts: the bits below the lowest end bit.
-            const auto before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
-            const auto eqs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
-            if ((eqs & before) != 0) {
-                equals = from + std::countr_zero(eqs & before);
-            }
-        }
-        if (ends != 0) {
-            return from + std::countr_zero(ends);
-        }
+        const auto equals = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
+        masks.ends |= std::uint64_t{ends} << (16 * part);
+        masks.equals |= std::uint64_t{equals} << (16 * part);
     }
+    return masks;
+#else
+    BlockMasks masks{0, 0};
+    for (int i = 0; i < 64; ++i) {
+        masks.ends |= std::uint64_t{from[i] == '\n' || from[i] == '\r'} << i;
+        masks.equals |= std::uint64_t{from[i] == '='} << i;
+    }
+    return masks;
 #endif
-    for (; from < end && *from != '\n' && *from != '\r'; ++from) {
-        if (*from == '=' && equals == nullptr) {
-            equals = from;
-        }
-    }
-    return from;
 }
 
 }  // namespace
+
+void InputTextStream::scanBlock(std::size_t at) {
+    const char* data = buffer_->data_.get();
+    blockStart_ = at;
+    blockLength_ = std::min<std::size_t>(64, end_ - at);
+    if (blockLength_ == 64) {
+        const BlockMasks masks = masksOf(data + at);
+        ends_ = masks.ends;
+        equals_ = masks.equals;
+        return;
+    }
+    // The last bytes read: padded, so that nothing past them is looked at.
+    char padded[64] = {};
+    std::memcpy(padded, data + at, blockLength_);
+    const BlockMasks masks = masksOf(padded);
+    ends_ = masks.ends;
+    equals_ = masks.equals;
+}
+
+bool InputTextStream::refill(std::size_t& scan, std::size_t& equals) {
+    const std::size_t before = begin_;
+    const bool more = fill();
+    const std::size_t moved = before - begin_;  // fill moves the unread bytes to the front
+    scan -= moved;
+    if (equals != std::string_view::npos) {
+        equals -= moved;
+    }
+    return more;
+}
 
 Line InputTextStream::ReadLine() {
     if (AtEndOfStream()) {
         throw Failure(kInputPastEnd, "Input past end of file " + path_);
     }
-    std::size_t scanned = 0;                      // bytes after begin_ known to hold no line end
-    std::size_t equals = std::string_view::npos;  // offset of the first "=" after begin_
+    std::size_t scan = begin_;                    // bytes before it hold no line end
+    std::size_t equals = std::string_view::npos;  // the first "=" of the line, once seen
     for (;;) {
-        const char* data = buffer_->data_.get();
-        const char* at = equals == std::string_view::npos ? nullptr : data + begin_ + equals;
-        const std::size_t stop = scanLine(data + begin_ + scanned, data + end_, at) - data;
-        if (at != nullptr) {
-            equals = static_cast<std::size_t>(at - (data + begin_));
-        }
-        if (stop < end_) {
-            if (data[stop] == '\r' && stop + 1 == end_ && !eof_) {
-                // Whether this CR is half of a CR LF shows only in the next chunk.
-                scanned = stop - begin_;
-                fill();
-                continue;
+        if (scan == end_) {
+            if (!refill(scan, equals)) {
+                // The last line, with no line end after it.
+                const Line line{{buffer_->data_.get() + begin_, end_ - begin_},
+                                equals == std::string_view::npos ? equals : equals - begin_};
+                begin_ = end_;
+                return line;
             }
-            const Line line{{data + begin_, stop - begin_}, equals};
-            const bool crLf = data[stop] == '\r' && stop + 1 < end_ && data[stop + 1] == '\n';
-            begin_ = stop + (crLf ? 2 : 1);
-            return line;
+            continue;
         }
-        scanned = end_ - begin_;
-        if (!fill()) {
-            const Line line{{buffer_->data_.get() + begin_, end_ - begin_}, equals};
-            begin_ = end_;
-            return line;
+        if (scan < blockStart_ || scan >= blockStart_ + blockLength_) {
+            scanBlock(scan);
         }
+        const std::uint64_t fromScan = ~std::uint64_t{0} << (scan - blockStart_);
+        const std::uint64_t ends = ends_ & fromScan;
+        if (equals == std::string_view::npos) {
+            const std::uint64_t beforeEnd = ends != 0 ? (ends & (0 - ends)) - 1 : ~std::uint64_t{0};
+            const std::uint64_t found = equals_ & fromScan & beforeEnd;
+            if (found != 0) {
+                equals = blockStart_ + static_cast<std::size_t>(std::countr_zero(found));
+            }
+        }
+        if (ends == 0) {
+            scan = blockStart_ + blockLength_;
+            continue;
+        }
+        const std::size_t stop = blockStart_ + static_cast<std::size_t>(std::countr_zero(ends));
+        const char* data = buffer_->data_.get();
+        if (data[stop] == '\r' && stop + 1 == end_ && !eof_) {
+            // Whether this CR is half of a CR LF shows only in the next read.
+            scan = stop;
+            refill(scan, equals);
+            continue;
+        }
+        const Line line{{data + begin_, stop - begin_},
+                        equals == std::string_view::npos ? equals : equals - begin_};
+        const bool crLf = data[stop] == '\r' && stop + 1 < end_ && data[stop + 1] == '\n';
+        begin_ = stop + (crLf ? 2 : 1);
+        return line;
     }
 }
 
@@ -399,6 +446,20 @@ SameFileTest::SameFileTest(const std::string& path, const std::string& folder) {
     } else {
         namePrefix_ = folder;
     }
+    // The one name of a file with one link, itself no link, in another folder than the
+    // inputs: then only an input that is a link can reach it.
+    struct stat own {};
+    struct stat outputFolder {};
+    struct stat inputFolder {};
+    const auto slash = path.rfind('/');
+    const std::string outputFolderName =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    onlyLinksReach_ = status.st_nlink == 1 && ::lstat(path.c_str(), &own) == 0 &&
+                      S_ISREG(own.st_mode) && ::stat(outputFolderName.c_str(), &outputFolder) == 0 &&
+                      ::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, ".", &inputFolder,
+                                0) == 0 &&
+                      !(outputFolder.st_dev == inputFolder.st_dev &&
+                        outputFolder.st_ino == inputFolder.st_ino);
 #else
     namePrefix_ = folder;
 #endif
@@ -424,6 +485,79 @@ bool SameFileTest::matches(const std::string& name) const {
 #endif
     return result == 0 && identityOf(status) == *target_;
 }
+
+bool SameFileTest::matchesAny(const std::vector<std::string>& names) const {
+    if (!target_) {
+        return false;
+    }
+#ifndef _WIN32
+    if (onlyLinksReach_ && namePrefix_.empty() && names.size() >= kListingFrom) {
+        if (const auto verdict = byListing(names)) {
+            return *verdict;
+        }
+    }
+#endif
+    return std::any_of(names.begin(), names.end(),
+                       [this](const std::string& name) { return matches(name); });
+}
+
+#ifndef _WIN32
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// A name that stands for one entry of the folder itself.
+bool isEntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+// One pass over the folder's entries tells which inputs are links: only those, and names it
+// does not list as they are, need a lookup of their own. Nothing when it cannot be listed.
+std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& names) const {
+    const int listing = ::openat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, ".",
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+    if (!dir) {
+        ::close(listing);
+        return std::nullopt;
+    }
+    std::unordered_map<std::string_view, bool> listed;  // each name: seen in the listing yet
+    listed.reserve(names.size());
+    for (const auto& name : names) {
+        if (!isEntryName(name)) {
+            if (matches(name)) {
+                return true;
+            }
+            continue;
+        }
+        listed.emplace(name, false);
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const auto it = listed.find(entry->d_name);
+        if (it == listed.end()) {
+            continue;
+        }
+        it->second = true;
+        if (entry->d_type != DT_REG && matches(std::string(it->first))) {
+            return true;
+        }
+    }
+    if (errno != 0) {
+        return std::nullopt;
+    }
+    return std::any_of(listed.begin(), listed.end(), [this](const auto& name) {
+        return !name.second && matches(std::string(name.first));
+    });
+}
+#endif
 
 OutputTextStream FileSystemObject::CreateTextFile(const std::string& path) const {
     const int handle = openFile(path.c_str(), kWriteFlags);

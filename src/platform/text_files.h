@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
@@ -74,6 +75,9 @@ private:
     InputTextStream(FileHandle handle, std::string path, FileIdentity identity, std::uint64_t size,
                     ReadBuffer& buffer);
     bool fill();
+    /// fill(), keeping offsets into the buffer pointing at the same bytes.
+    bool refill(std::size_t& scan, std::size_t& equals);
+    void scanBlock(std::size_t at);
 
     FileHandle handle_;
     std::string path_;
@@ -82,6 +86,12 @@ private:
     // The unread bytes are buffer_[begin_, end_).
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    // Where the line ends and "=" are in the block of up to 64 bytes at blockStart_, found once
+    // for all the lines in it.
+    std::size_t blockStart_ = 0;
+    std::size_t blockLength_ = 0;
+    std::uint64_t ends_ = 0;
+    std::uint64_t equals_ = 0;
     std::uint64_t unread_;  // what the file's size says is left; 0 may still mean "read on"
     bool eof_ = false;
 };
@@ -135,9 +145,16 @@ public:
     /// Matches nothing when nothing is at `path`.
     SameFileTest(const std::string& path, const std::string& folder);
     bool matches(const std::string& name) const;
+    /// Whether any of the names matches; for many names, without a lookup of each.
+    bool matchesAny(const std::vector<std::string>& names) const;
 
 private:
+    // From this many names on, one listing of the folder costs less than a lookup a name.
+    static constexpr std::size_t kListingFrom = 64;
+    std::optional<bool> byListing(const std::vector<std::string>& names) const;
+
     std::optional<FileIdentity> target_;
+    bool onlyLinksReach_ = false;  // the target can be reached from the folder by a link only
     FileHandle folder_;           // where relative lookups start; none: the current directory
     std::string namePrefix_;      // the part of the folder after its last separator
     mutable std::string lookup_;  // kept from name to name, so that none allocates
