@@ -9,6 +9,7 @@ packages=(
     fonts-liberation2
     clang-format clang-tidy cppcheck shellcheck
     clang libclang-rt-14-dev
+    dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -20,7 +20,7 @@ bool QtProgressDialog::Progress(int done, int total, const std::string& path) {
             return true;  // a quick run never shows it
         }
         dialog_ = new QProgressDialog(window_);
-        dialog_->setWindowTitle(QCoreApplication::applicationName());
+        dialog_->setWindowTitle(QStringLiteral("Quillet"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setAutoReset(false);
         dialog_->setAutoClose(false);

@@ -1,0 +1,28 @@
+# cpack -G DEB: the program as a Debian package; its dependencies come from the shared libraries
+# it links, and the font whose metrics the window's layout was measured in.
+set(CPACK_PACKAGE_NAME quillet)
+set(CPACK_PACKAGE_VENDOR "The Quillet developers")
+set(CPACK_PACKAGE_CONTACT "The Quillet developers <developers@quillet.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn job statistics files into one comma delimited file")
+# Debian shows the long description as it is: lines under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Quillet reads Tormelo job statistics files, plain text files of key=value"
+    "lines whose first line starts with 'Time of report=', and writes one comma"
+    "delimited file with one row per statistics file: the file's name, then the"
+    "value of every line."
+    "."
+    "It is a small desktop program: pick the statistics files, pick or type the"
+    "output file, and press Generate Output File. Every problem is told in a"
+    "message box; long runs show how far they are and can be stopped.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# cpack -G ZIP, the Windows download.
+set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
+include(CPack)
