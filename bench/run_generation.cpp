@@ -12,7 +12,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -104,7 +107,7 @@ void keepStandardDescriptorsTaken() {
 
 // The names, one a line; a CR before the LF goes with the line end.
 bool readNames(const std::string& file, std::vector<std::string>& names) {
-    std::ifstream list(file, std::ios::binary);
+    std::ifstream list(NativePath(file), std::ios::binary);
     for (std::string name; std::getline(list, name);) {
         if (name.ends_with('\r')) {
             name.pop_back();
@@ -114,11 +117,40 @@ bool readNames(const std::string& file, std::vector<std::string>& names) {
     return list.eof();
 }
 
+// The arguments in the core's bytes: on Windows the UTF-8 of what the user typed, whatever the
+// code page, so that every name opens as the window's would.
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        const int size =
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
+        text.pop_back();
+        arguments.push_back(std::move(text));
+    }
+    ::LocalFree(wide);
+    return arguments;
+#else
+    return {argv, argv + argc};
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     keepStandardDescriptorsTaken();
     IgnoreWriteSignals();
+#ifdef _WIN32
+    // Lines end with LF on every system, as scripts reading them expect.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const std::vector<std::string> args = argumentsOf(argc, argv);
     Answer answer = Answer::Yes;
     std::string folder;
     std::string output;
@@ -128,9 +160,9 @@ int main(int argc, char** argv) {
     bool options = true;
     bool printProgress = false;
     std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
         if (!options || !arg.starts_with("--")) {
             names.push_back(arg);
         } else if (arg == "--") {
@@ -138,19 +170,19 @@ int main(int argc, char** argv) {
         } else if (arg == "--progress") {
             printProgress = true;
         } else if (arg == "--answer" && hasValue) {
-            const std::string value = argv[++i];
+            const std::string& value = args[++i];
             if (value != "yes" && value != "no") {
                 return usage();
             }
             answer = value == "yes" ? Answer::Yes : Answer::No;
         } else if (arg == "--folder" && hasValue) {
-            folder = argv[++i];
+            folder = args[++i];
             haveFolder = true;
         } else if (arg == "--output" && hasValue) {
-            output = argv[++i];
+            output = args[++i];
             haveOutput = true;
         } else if (arg == "--names-from" && hasValue) {
-            namesFrom = argv[++i];
+            namesFrom = args[++i];
         } else {
             return usage();
         }
@@ -161,10 +193,10 @@ int main(int argc, char** argv) {
     if (!namesFrom.empty()) {
         // A FIFO or a device would block or never end.
         std::error_code error;
-        if (!fs::is_regular_file(namesFrom, error)) {
+        if (!fs::is_regular_file(NativePath(namesFrom), error)) {
             return usage(namesFrom + " is not a regular file");
         }
-        if (fs::equivalent(namesFrom, output, error)) {
+        if (fs::equivalent(NativePath(namesFrom), NativePath(output), error)) {
             return usage("the output " + output + " is the names list");
         }
         if (!readNames(namesFrom, names)) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillet needs to build, test and run, when any is missing.
+# Installs the Debian packages Quillet needs to build, test and run, when any is missing: the
+# build and its tests, then what CI adds (lint, fuzzing, the package checks, the Windows build).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     clang-format clang-tidy cppcheck shellcheck
     clang libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream
+    g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

@@ -15,9 +15,9 @@ namespace {
 
 // The toolkit's own options, which QApplication takes: known here, so that they are not unknown.
 void acceptToolkitOptions(QCommandLineParser& parser) {
-    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
-                             "display", "geometry", "qwindowgeometry", "qwindowicon",
-                             "qwindowtitle", "style", "stylesheet", "session", "name", "title"}) {
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                             "geometry", "qwindowgeometry", "qwindowicon", "qwindowtitle", "style",
+                             "stylesheet", "session", "name", "title"}) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);

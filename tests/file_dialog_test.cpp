@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_files.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -18,13 +19,13 @@ TEST(CommonDialogTest, FileNameIsThePathOrTheFolderAndTheNames) {
                       std::vector<std::string>{"/x.txt", "/y.txt"}};
     dialog.ShowOpen();
     EXPECT_EQ(dialog.FileName, dir.file("sub/a.txt"));
-    EXPECT_EQ(fs::current_path(), fs::path(dir.file("sub")));
+    EXPECT_EQ(fs::current_path(), NativePath(dir.file("sub")));
     dialog.ShowOpen();
     EXPECT_EQ(dialog.FileName, dir.file("sub") + " a.txt b c.txt");
     EXPECT_EQ(dialog.FileNames(), (std::vector{dir.file("sub/a.txt"), dir.file("sub/b c.txt")}));
     dialog.ShowSave();
     EXPECT_EQ(dialog.FileName, "/ x.txt y.txt");  // a root folder keeps its separator
-    EXPECT_EQ(fs::current_path(), fs::path("/"));
+    EXPECT_EQ(fs::current_path(), fs::current_path().root_path());
 }
 
 TEST(CommonDialogTest, ACancelIsAFailureOnlyWhenAskedFor) {

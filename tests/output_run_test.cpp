@@ -1,7 +1,5 @@
 #include "generation/output_run.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -70,8 +68,8 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredYesSkipsThatFile) {
 TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) {
     write("JOB1.TXT", kJob1);
     write("JOB2.TXT", kBadFirstLine);
-    // The third would be a failure if it were read at all.
-    ASSERT_EQ(mkfifo(path("JOB3.TXT").c_str(), 0600), 0);
+    // The third would be told missing if it were read at all.
+    std::filesystem::create_directory(path("JOB3.TXT"));
     const auto shown = run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}, {Answer::No});
     const std::vector<Message> expected = {messages::InvalidDataFormat(path("JOB2.TXT"), 1),
                                            summary("Import terminated without completing.")};
@@ -146,11 +144,15 @@ TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
 TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
     write("JOB1.TXT", kJob1);
     std::filesystem::create_directory(path("sub"));
-    std::filesystem::create_hard_link(path("JOB1.TXT"), path("LINK.TXT"));
+    std::filesystem::create_hard_link(NativePath(path("JOB1.TXT")), NativePath(path("LINK.TXT")));
+    std::vector<std::string> outputs = {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT",
+                                        dir.folder() + "/JOB1.TXT", path("sub/../JOB1.TXT"),
+                                        path("LINK.TXT")};
+#ifndef _WIN32
     std::filesystem::create_symlink(path("JOB1.TXT"), path("SOFT.TXT"));
-    for (const std::string& output :
-         {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT", dir.folder() + "/JOB1.TXT",
-          path("sub/../JOB1.TXT"), path("LINK.TXT"), path("SOFT.TXT")}) {
+    outputs.push_back(path("SOFT.TXT"));
+#endif
+    for (const std::string& output : outputs) {
         EXPECT_EQ(run({"E.TXT", "JOB1.TXT"}, {}, output),
                   std::vector{messages::OutputIsInput(output)});
         EXPECT_EQ(test::readFile(path("JOB1.TXT")), kJob1);
@@ -164,27 +166,55 @@ TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
 // Names that reach the output only once it exists: the run must not read its own rows back.
 TEST_F(GenerateOutputTest, AnInputThatBecomesTheOutputEndsTheRun) {
     write("JOB1.TXT", kJob1);
+    EXPECT_EQ(run({"JOB1.TXT", "out.csv"}), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+
+    SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
+    std::filesystem::remove(out);
     std::filesystem::create_symlink(out, path("DANGLING.TXT"));
     EXPECT_EQ(run({"JOB1.TXT", "DANGLING.TXT"}), std::vector{messages::OutputIsInput(out)});
     EXPECT_EQ(test::readFile(out), kJob1Row);
-
-    std::filesystem::remove(out);
-    EXPECT_EQ(run({"JOB1.TXT", "out.csv"}), std::vector{messages::OutputIsInput(out)});
-    EXPECT_EQ(test::readFile(out), kJob1Row);
 }
+
+// On Windows the reads and the same-file test once spelled names differently: "€" is 0x80 in
+// code page 1252 and U+20AC in UTF-16, and the input was emptied as its own output.
+TEST_F(GenerateOutputTest, ANonAsciiInputAsItsOwnOutputIsRefused) {
+    const std::string euro = "\xe2\x82\xac.TXT";
+    write(euro, kJob1);
+    EXPECT_EQ(run({euro}, {}, path(euro)), std::vector{messages::OutputIsInput(path(euro))});
+    EXPECT_EQ(test::readFile(path(euro)), kJob1);
+    const std::string omega = "\xce\xa9.TXT";  // in no Western code page
+    write(omega, kJob1);
+    EXPECT_EQ(run({omega, euro}),
+              std::vector{summary("Import completed successfully, file(s) processed = 2")});
+    EXPECT_EQ(test::readFile(out), omega + kJob1Row.substr(8) + euro + kJob1Row.substr(8));
+}
+
+#ifdef _WIN32
+TEST_F(GenerateOutputTest, BackslashFoldersEndToEnd) {
+    const std::string folder = test::bytesOf(dir.path()) + "\\";
+    write("JOB1.TXT", kJob1);
+    test::ScriptedMessages boxes;
+    GenerateOutput({"JOB1.TXT", "JOB2.TXT"}, folder, folder + "OUT.CSV", FileSystemObject(), boxes,
+                   progress);
+    EXPECT_EQ(boxes.shown, std::vector{messages::InputFileMissing(folder + "JOB2.TXT")});
+    EXPECT_EQ(test::readFile(folder + "OUT.CSV"), kJob1Row);
+}
+#endif
 
 // The texts of each failure are the text layer's; here, that a failure ends the run at once.
 TEST_F(GenerateOutputTest, AnOutputFailureEndsInTheReportWithoutASummary) {
     write("JOB1.TXT", kJob1);
-    const auto shown = run({"JOB1.TXT"}, {}, "/dev/full");
+    const auto shown = run({"JOB1.TXT"}, {}, test::bytesOf(dir.path()));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "Error");
-    EXPECT_TRUE(shown[0].text.ends_with("\r\nError number = 61")) << shown[0].text;
+    EXPECT_TRUE(shown[0].text.ends_with("\r\nError number = 75")) << shown[0].text;
 }
 
 TEST_F(GenerateOutputTest, AFifoInputIsAFailureNotAHang) {
+    SKIP_WITHOUT_POSIX("FIFOs");
     write("JOB1.TXT", kJob1);
-    ASSERT_EQ(mkfifo(path("PIPE.TXT").c_str(), 0600), 0);
+    ASSERT_TRUE(test::makeFifo(path("PIPE.TXT")));
     const auto shown = run({"JOB1.TXT", "PIPE.TXT"});
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Cannot open input file " + path("PIPE.TXT") +
@@ -245,23 +275,26 @@ TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {
     write("JOB1.TXT", kJob1);
     write("BAD.TXT", kBadFirstLine);
     write("LONG.TXT", linesFile(32767));
-    ASSERT_EQ(mkfifo(path("PIPE.TXT").c_str(), 0600), 0);
     struct End {
         const char* name;
         std::vector<std::string> names;
         std::deque<Answer> answers;
         std::string output;
     };
-    const std::vector<End> ends = {
+    std::vector<End> ends = {
         {"Success", {"JOB1.TXT"}, {}, out},
         {"AnsweredYes", {"JOB1.TXT", "BAD.TXT"}, {Answer::Yes}, out},
         {"AnsweredNo", {"JOB1.TXT", "BAD.TXT", "JOB1.TXT"}, {Answer::No}, out},
         {"MissingInput", {"JOB1.TXT", "GONE.TXT"}, {}, out},
-        {"UnreadableInput", {"JOB1.TXT", "PIPE.TXT"}, {}, out},
         {"OutputIsAnInput", {"JOB1.TXT"}, {}, path("JOB1.TXT")},
-        {"FailedWrite", {"JOB1.TXT"}, {}, "/dev/full"},
+        {"FailedOpen", {"JOB1.TXT"}, {}, test::bytesOf(dir.path())},
         {"Overflow", {"JOB1.TXT", "LONG.TXT"}, {}, out},
     };
+#ifndef _WIN32
+    ASSERT_TRUE(test::makeFifo(path("PIPE.TXT")));
+    ends.push_back({"UnreadableInput", {"JOB1.TXT", "PIPE.TXT"}, {}, out});
+    ends.push_back({"FailedWrite", {"JOB1.TXT"}, {}, "/dev/full"});
+#endif
     for (const auto& end : ends) {
         SCOPED_TRACE(end.name);
         EXPECT_FALSE(run(end.names, end.answers, end.output).empty());

@@ -4,6 +4,14 @@
 #include <random>
 #include <sstream>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "platform/text_files.h"
+
 namespace fs = std::filesystem;
 
 namespace test {
@@ -25,18 +33,40 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::folder() const {
-    return path_.string() + "/";
+    return bytesOf(path_) + "/";
+}
+
+std::string TempDir::file(const std::string& name) const {
+    return bytesOf(path_ / NativePath(name));
+}
+
+std::string bytesOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+#else
+    return path.string();
+#endif
+}
+
+bool makeFifo(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     ASSERT_TRUE(out) << "cannot write the fixture " << path;
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(NativePath(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -71,13 +101,20 @@ std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& re
     return choice;
 }
 
-KeepCurrentDirectory::KeepCurrentDirectory() : saved_(std::filesystem::current_path().string()) {}
+KeepCurrentDirectory::KeepCurrentDirectory() : saved_(std::filesystem::current_path()) {}
 
 KeepCurrentDirectory::~KeepCurrentDirectory() {
     std::filesystem::current_path(saved_);
 }
 
 int openDescriptorCount() {
+#ifdef _WIN32
+    int count = 0;
+    for (int fd = 0; fd < 2048; ++fd) {
+        count += _get_osfhandle(fd) != -1 ? 1 : 0;
+    }
+    return count;
+#else
     std::error_code error;
     int count = 0;
     for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
@@ -85,6 +122,7 @@ int openDescriptorCount() {
         ++count;
     }
     return error ? -1 : count;
+#endif
 }
 
 }  // namespace test

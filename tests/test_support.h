@@ -24,7 +24,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     /// The folder as the program's input folder: with its separator at the end.
     std::string folder() const;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    /// A path in the folder, in the core's bytes (UTF-8 on Windows).
+    std::string file(const std::string& name) const;
 
 private:
     std::filesystem::path path_;
@@ -76,10 +77,25 @@ public:
     ~KeepCurrentDirectory();
 
 private:
-    std::string saved_;
+    std::filesystem::path saved_;
 };
 
 /// How many file descriptors the process holds; -1 where the platform does not tell.
 int openDescriptorCount();
 
+/// A path in the core's bytes: UTF-8 on Windows, the system's bytes elsewhere.
+std::string bytesOf(const std::filesystem::path& path);
+
+/// Makes a FIFO; false where there are none (Windows).
+bool makeFifo(const std::string& path);
+
 }  // namespace test
+
+// For the tests of what only POSIX systems have: FIFOs, devices, signals, links for everyone.
+#ifdef _WIN32
+#define SKIP_WITHOUT_POSIX(why) GTEST_SKIP() << "POSIX only: " << why
+#else
+#define SKIP_WITHOUT_POSIX(why) static_cast<void>(0)
+#endif
+
+namespace test {}  // namespace test

@@ -1,9 +1,10 @@
 #include "platform/text_files.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -136,14 +137,15 @@ TEST(ReadLineTest, ManyCrOnlyLinesEachComeOnce) {
 TEST(OpenExistingFileTest, TellsFilesFromFoldersMissingFilesAndDevices) {
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "x");
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     const FileSystemObject files;
     ReadBuffer buffer;
-    for (const auto& path : {dir.path().string(), dir.folder(), dir.file("missing.txt"),
+    for (const auto& path : {test::bytesOf(dir.path()), dir.folder(), dir.file("missing.txt"),
                              dir.file("a.txt/below"), std::string()}) {
         EXPECT_FALSE(files.OpenExistingFile(path, buffer).has_value()) << path;
     }
     EXPECT_TRUE(files.OpenExistingFile(dir.file("a.txt"), buffer).has_value());
+    SKIP_WITHOUT_POSIX("FIFOs and devices");
+    ASSERT_TRUE(test::makeFifo(dir.file("fifo")));
     for (const std::string& path : {dir.file("fifo"), "/dev/zero"s}) {
         EXPECT_EQ(failureOf([&] { files.OpenExistingFile(path, buffer); }),
                   "Cannot open input file " + path + ": not a regular file #75");
@@ -208,24 +210,28 @@ TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
               report);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outputs, WriteFailureTest,
-    testing::Values(WriteFailureCase{"MissingFolder",
-                                     [](const auto& d) { return d.file("no/out.txt"); },
-                                     "Cannot create output file %: No such file or directory #76"},
-                    WriteFailureCase{"AFolder", [](const auto& d) { return d.path().string(); },
-                                     "Cannot create output file %: Is a directory #75"},
-                    WriteFailureCase{"FullDisk", [](const auto&) { return "/dev/full"s; },
-                                     "Cannot write output file %: No space left on device #61"},
-                    // Opening a FIFO for writing waits for a reader; the output must not.
-                    WriteFailureCase{"AFifoWithoutAReader",
-                                     [](const auto& d) {
-                                         mkfifo(d.file("fifo").c_str(), 0600);
-                                         return d.file("fifo");
-                                     },
-                                     "Cannot create output file %: No such device or address #75"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<WriteFailureCase> writeFailures = {
+    {"MissingFolder", [](const auto& d) { return d.file("no/out.txt"); },
+     "Cannot create output file %: No such file or directory #76"},
+    {"AFolder", [](const auto& d) { return test::bytesOf(d.path()); },
+     "Cannot create output file %: Is a directory #75"},
+#ifndef _WIN32
+    {"FullDisk", [](const auto&) { return "/dev/full"s; },
+     "Cannot write output file %: No space left on device #61"},
+    // Opening a FIFO for writing waits for a reader; the output must not.
+    {"AFifoWithoutAReader",
+     [](const auto& d) {
+         test::makeFifo(d.file("fifo"));
+         return d.file("fifo");
+     },
+     "Cannot create output file %: No such device or address #75"},
+#endif
+};
 
+INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailureTest, testing::ValuesIn(writeFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32  // devices, FIFOs and signals
 TEST(CreateTextFileTest, DevNullTakesRows) {
     OutputTextStream out = FileSystemObject().CreateTextFile("/dev/null");
     writeRow(out, "row");
@@ -234,7 +240,7 @@ TEST(CreateTextFileTest, DevNullTakesRows) {
 
 TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
     test::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
     const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("fifo"));
@@ -250,7 +256,7 @@ TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
 TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     IgnoreWriteSignals();
     test::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
     const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     OutputTextStream toPipe = FileSystemObject().CreateTextFile(dir.file("fifo"));
     ::close(reader);
@@ -274,7 +280,10 @@ TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     EXPECT_EQ(report, "Cannot write output file " + dir.file("out.txt") + ": File too large #61");
 }
 
+#endif
+
 TEST(SameFileTest, SeesThroughLinksAndSpellings) {
+    SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "x");
     test::writeFile(dir.file("b.txt"), "x");
@@ -298,6 +307,7 @@ TEST(SameFileTest, SeesThroughLinksAndSpellings) {
 // Many names take the path of one listing of the folder: it must refuse what a lookup of each
 // name would.
 TEST(SameFileTest, ManyNamesSeeTheSameAsOneLookupEach) {
+    SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("in"));
     std::filesystem::create_directory(dir.file("out"));
@@ -341,6 +351,7 @@ TEST(SameFileTest, ABareFolderIsTheCurrentDirectory) {
 }
 
 // Run as an unprivileged user: root may read and write any file.
+#ifndef _WIN32  // Windows has no mode bits to lock with; its read-only output is tested below
 TEST(PermissionsTest, ALockedFileIsAFailureButAFileBehindALockedFolderIsNotThere) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root is never denied; CTest runs this as nobody";
@@ -359,5 +370,33 @@ TEST(PermissionsTest, ALockedFileIsAFailureButAFileBehindALockedFolderIsNotThere
               "Cannot create output file " + dir.file("locked.txt") + ": Permission denied #70");
     EXPECT_FALSE(files.OpenExistingFile(dir.file("closed/inside.txt"), buffer).has_value());
 }
+
+#endif
+
+#ifdef _WIN32
+// The folders a Windows dialog gives, with backslashes, and a name outside every ANSI code page.
+TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
+    test::TempDir dir;
+    const std::string folder = test::bytesOf(dir.path()) + "\\";
+    const std::string name = "\xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac.TXT";  // Greek, Japanese
+    test::writeFile(folder + name, "k=v\r\n");
+    ReadBuffer buffer;
+    auto in = FileSystemObject().OpenExistingFile(folder + name, buffer);
+    ASSERT_TRUE(in.has_value());
+    EXPECT_EQ(in->ReadLine().text, "k=v");
+    EXPECT_TRUE(SameFileTest(dir.file(name), folder).matches(name));
+}
+
+TEST(WindowsNamesTest, AReadOnlyOutputIsAFailureNumbered70) {
+    test::TempDir dir;
+    test::writeFile(dir.file("locked.txt"), "keep");
+    std::filesystem::permissions(NativePath(dir.file("locked.txt")),
+                                 std::filesystem::perms::owner_read);
+    EXPECT_EQ(failureOf([&] { FileSystemObject().CreateTextFile(dir.file("locked.txt")); }),
+              "Cannot create output file " + dir.file("locked.txt") + ": Permission denied #70");
+    std::filesystem::permissions(NativePath(dir.file("locked.txt")),
+                                 std::filesystem::perms::owner_all);
+}
+#endif
 
 }  // namespace

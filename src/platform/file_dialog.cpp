@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "messages/messages.h"
+#include "platform/text_files.h"
 
 namespace {
 
@@ -72,5 +73,5 @@ void CommonDialog::show(Kind kind) {
     fileNames_ = *chosen;
     // As with the classic dialog: a bare output name typed later lands in this folder.
     std::error_code ignored;
-    std::filesystem::current_path(FolderOf(fileNames_.front()), ignored);
+    std::filesystem::current_path(NativePath(FolderOf(fileNames_.front())), ignored);
 }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <dirent.h>
 #include <unistd.h>
@@ -26,8 +27,11 @@
 namespace {
 #ifdef _WIN32
 using FileStatus = struct _stat64;
+// Names are UTF-8 in the core and UTF-16 at every system call, so that every name opens and the
+// same-file test sees what the reads see.
 int openFile(const char* path, int flags) {
-    return ::_open(path, flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return ::_wopen(NativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
 }
 long long readFile(int handle, char* into, std::size_t size) {
     return ::_read(handle, into, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
@@ -42,7 +46,7 @@ int statusOf(int handle, FileStatus& status) {
     return ::_fstat64(handle, &status);
 }
 int statusOf(const char* path, FileStatus& status) {
-    return ::_stat64(path, &status);
+    return ::_wstat64(NativePath(path).c_str(), &status);
 }
 constexpr int kReadFlags = _O_RDONLY;
 constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_TRUNC;
@@ -149,16 +153,49 @@ bool isMissing(int error, const std::string& path) {
             // A file that exists but cannot be read is a failure; one behind a folder the user
             // may not enter cannot be seen at all.
             FileStatus status{};
-            return statusOf(path.c_str(), status) != 0;
+            return statusOf(path.c_str(), status) != 0 || (status.st_mode & S_IFMT) == S_IFDIR;
         }
         default:
             return isFolder(path);
     }
 }
 
-FileIdentity identityOf(const FileStatus& status) {
+#ifdef _WIN32
+// Windows's stat gives no file numbers: the volume and the file index come from the handle.
+FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info = nullptr) {
+    BY_HANDLE_FILE_INFORMATION got{};
+    if (!::GetFileInformationByHandle(handle, &got)) {
+        return {};
+    }
+    if (info != nullptr) {
+        *info = got;
+    }
+    return {got.dwVolumeSerialNumber + 1,  // never the {} of a file that could not be asked
+            (std::uint64_t{got.nFileIndexHigh} << 32) | got.nFileIndexLow};
+}
+
+FileIdentity identityOf(int handle, const FileStatus& /*status*/) {
+    return identityOf(reinterpret_cast<HANDLE>(::_get_osfhandle(handle)));
+}
+
+// The identity of whatever is at the path, folders too; nothing when nothing is there.
+std::optional<FileIdentity> identityAt(const std::string& path,
+                                       BY_HANDLE_FILE_INFORMATION* info = nullptr) {
+    const HANDLE handle = ::CreateFileW(
+        NativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const FileIdentity identity = identityOf(handle, info);
+    ::CloseHandle(handle);
+    return identity == FileIdentity{} ? std::nullopt : std::optional(identity);
+}
+#else
+FileIdentity identityOf(int /*handle*/, const FileStatus& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
+#endif
 
 }  // namespace
 
@@ -243,7 +280,8 @@ inline BlockMasks masksOf(const char* from) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part));
         const auto ends = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-        const auto equals = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
+        const auto equals =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
         masks.ends |= std::uint64_t{ends} << (16 * part);
         masks.equals |= std::uint64_t{equals} << (16 * part);
     }
@@ -426,42 +464,70 @@ void OutputTextStream::Close() {
     }
 }
 
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+// The folder part of a path, with its separator; "." for a bare name.
+std::string folderPartOf(const std::string& path) {
+    const auto separator = path.find_last_of(kSeparators);
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator + 1);
+}
+
+// A name that stands for one entry of a folder itself.
+bool isEntryName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(kSeparators) == std::string_view::npos;
+}
+
+}  // namespace
+
 SameFileTest::SameFileTest(const std::string& path, const std::string& folder) {
-    FileStatus status{};
-    if (statusOf(path.c_str(), status) != 0) {
+    const auto separator = folder.find_last_of(kSeparators);
+    if (separator != std::string::npos) {
+        folderPath_ = folder.substr(0, separator + 1);
+    }
+    namePrefix_ = folder.substr(separator == std::string::npos ? 0 : separator + 1);
+    const std::string listed = folderPath_.empty() ? "." : folderPath_;
+    // onlyLinksReach_: the one name of a file with one link, itself no link, in another folder
+    // than the inputs. Then only an input that is a link can reach it.
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info{};
+    target_ = identityAt(path, &info);
+    if (!target_) {
         return;
     }
-    target_ = identityOf(status);
-#ifndef _WIN32
-    const auto separator = folder.rfind('/');
-    if (separator != std::string::npos) {
-        const std::string where = folder.substr(0, separator + 1);
-        folder_ = FileHandle(::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const DWORD attributes = ::GetFileAttributesW(NativePath(path).c_str());
+    const auto outputFolder = identityAt(folderPartOf(path));
+    const auto inputFolder = identityAt(listed);
+    onlyLinksReach_ = info.nNumberOfLinks == 1 && attributes != INVALID_FILE_ATTRIBUTES &&
+                      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && outputFolder &&
+                      inputFolder && *outputFolder != *inputFolder;
+#else
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return;
+    }
+    target_ = identityOf(-1, status);
+    if (!folderPath_.empty()) {
+        folder_ = FileHandle(::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder_.get() < 0) {
-            // A folder that cannot be reached reaches no file either.
-            target_.reset();
+            target_.reset();  // a folder that cannot be reached reaches no file either
             return;
         }
-        namePrefix_ = folder.substr(separator + 1);
-    } else {
-        namePrefix_ = folder;
     }
-    // The one name of a file with one link, itself no link, in another folder than the
-    // inputs: then only an input that is a link can reach it.
     struct stat own {};
     struct stat outputFolder {};
     struct stat inputFolder {};
-    const auto slash = path.rfind('/');
-    const std::string outputFolderName =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    onlyLinksReach_ = status.st_nlink == 1 && ::lstat(path.c_str(), &own) == 0 &&
-                      S_ISREG(own.st_mode) && ::stat(outputFolderName.c_str(), &outputFolder) == 0 &&
-                      ::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, ".", &inputFolder,
-                                0) == 0 &&
-                      !(outputFolder.st_dev == inputFolder.st_dev &&
-                        outputFolder.st_ino == inputFolder.st_ino);
-#else
-    namePrefix_ = folder;
+    onlyLinksReach_ =
+        status.st_nlink == 1 && ::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) &&
+        ::stat(folderPartOf(path).c_str(), &outputFolder) == 0 &&
+        ::stat(listed.c_str(), &inputFolder) == 0 &&
+        !(outputFolder.st_dev == inputFolder.st_dev && outputFolder.st_ino == inputFolder.st_ino);
 #endif
 }
 
@@ -469,9 +535,8 @@ bool SameFileTest::matches(const std::string& name) const {
     if (!target_) {
         return false;
     }
-    FileStatus status{};
 #ifdef _WIN32
-    const int result = statusOf((namePrefix_ + name).c_str(), status);
+    return identityAt(folderPath_ + namePrefix_ + name) == target_;
 #else
     lookup_.assign(namePrefix_).append(name);
     const char* lookup = lookup_.c_str();
@@ -480,56 +545,82 @@ bool SameFileTest::matches(const std::string& name) const {
             ++lookup;  // "a/" + "/b" is a//b, below the folder; never the root's b
         }
     }
-    const int result = ::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD,
-                                 *lookup != '\0' ? lookup : ".", &status, 0);
+    struct stat status {};
+    return ::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, *lookup != '\0' ? lookup : ".",
+                     &status, 0) == 0 &&
+           identityOf(-1, status) == *target_;
 #endif
-    return result == 0 && identityOf(status) == *target_;
 }
 
 bool SameFileTest::matchesAny(const std::vector<std::string>& names) const {
     if (!target_) {
         return false;
     }
-#ifndef _WIN32
     if (onlyLinksReach_ && namePrefix_.empty() && names.size() >= kListingFrom) {
         if (const auto verdict = byListing(names)) {
             return *verdict;
         }
     }
-#endif
     return std::any_of(names.begin(), names.end(),
                        [this](const std::string& name) { return matches(name); });
 }
 
-#ifndef _WIN32
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// A name that stands for one entry of the folder itself.
-bool isEntryName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+// Calls each(name, plain) for every entry of the folder, plain telling a file that is neither a
+// link nor a folder. False when the folder cannot be listed.
+template <class Each>
+bool listFolder([[maybe_unused]] const std::string& folderPath, [[maybe_unused]] int folder,
+                Each each) {
+#ifdef _WIN32
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search =
+        ::FindFirstFileExW(NativePath(folderPath + "*").c_str(), FindExInfoBasic, &entry,
+                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::string name;
+    do {
+        const int size =
+            ::WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, nullptr, 0, nullptr, nullptr);
+        name.resize(size > 0 ? static_cast<std::size_t>(size) : 1);
+        ::WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name.data(), size, nullptr, nullptr);
+        name.pop_back();  // the terminating NUL
+        constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        each(std::string_view(name), (entry.dwFileAttributes & kNotPlain) == 0);
+    } while (::FindNextFileW(search, &entry));
+    const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+    ::FindClose(search);
+    return complete;
+#else
+    const int listing =
+        ::openat(folder >= 0 ? folder : AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) {
+        return false;
+    }
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        each(std::string_view(entry->d_name), entry->d_type == DT_REG);
+    }
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    return complete;
+#endif
 }
 
 }  // namespace
 
-// One pass over the folder's entries tells which inputs are links: only those, and names it
-// does not list as they are, need a lookup of their own. Nothing when it cannot be listed.
+// One pass over the folder's entries tells which inputs are links: only those, and names it does
+// not list as they are, need a lookup of their own. Nothing when it cannot be listed.
 std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& names) const {
-    const int listing = ::openat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, ".",
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
-    if (!dir) {
-        ::close(listing);
-        return std::nullopt;
-    }
-    std::unordered_map<std::string_view, bool> listed;  // each name: seen in the listing yet
-    listed.reserve(names.size());
+    std::unordered_map<std::string_view, bool> seen;
+    seen.reserve(names.size());
     for (const auto& name : names) {
         if (!isEntryName(name)) {
             if (matches(name)) {
@@ -537,32 +628,34 @@ std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& name
             }
             continue;
         }
-        listed.emplace(name, false);
+        seen.emplace(name, false);
     }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const auto it = listed.find(entry->d_name);
-        if (it == listed.end()) {
-            continue;
-        }
-        it->second = true;
-        if (entry->d_type != DT_REG && matches(std::string(it->first))) {
-            return true;
-        }
+    bool matched = false;
+    const bool listed =
+        listFolder(folderPath_, folder_.get(), [&](std::string_view entry, bool plain) {
+            const auto it = seen.find(entry);
+            if (it == seen.end() || matched) {
+                return;
+            }
+            it->second = true;
+            matched = !plain && matches(std::string(entry));
+        });
+    if (matched) {
+        return true;
     }
-    if (errno != 0) {
+    if (!listed) {
         return std::nullopt;
     }
-    return std::any_of(listed.begin(), listed.end(), [this](const auto& name) {
+    return std::any_of(seen.begin(), seen.end(), [this](const auto& name) {
         return !name.second && matches(std::string(name.first));
     });
 }
-#endif
 
 OutputTextStream FileSystemObject::CreateTextFile(const std::string& path) const {
     const int handle = openFile(path.c_str(), kWriteFlags);
     if (handle < 0) {
-        const int error = errno;
+        // Windows refuses to open a folder as "access denied"; it is a folder all the same.
+        const int error = errno == EACCES && isFolder(path) ? EISDIR : errno;
         failOpen(path, false, error, reasonOf(error));
     }
     FileHandle owned(handle);
@@ -579,7 +672,7 @@ OutputTextStream FileSystemObject::CreateTextFile(const std::string& path) const
         failOpen(path, false, error, reasonOf(error));
     }
 #endif
-    return OutputTextStream(std::move(owned), path, identityOf(status));
+    return OutputTextStream(std::move(owned), path, identityOf(handle, status));
 }
 
 std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::string& path,
@@ -603,7 +696,7 @@ std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::str
         }
         failOpen(path, true, 0, "not a regular file");
     }
-    return InputTextStream(std::move(handle), path, identityOf(status),
+    return InputTextStream(std::move(handle), path, identityOf(handle.get(), status),
                            static_cast<std::uint64_t>(status.st_size), buffer);
 }
 

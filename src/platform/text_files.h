@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,16 @@
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
+
+/// A name in the core's bytes as the system's path: UTF-8 on Windows, the bytes themselves
+/// elsewhere.
+inline std::filesystem::path NativePath(const std::string& name) {
+#ifdef _WIN32
+    return {std::u8string(name.begin(), name.end())};
+#else
+    return {name};
+#endif
+}
 
 /// What tells one file from another, whatever name reaches it.
 struct FileIdentity {
@@ -155,9 +166,10 @@ private:
 
     std::optional<FileIdentity> target_;
     bool onlyLinksReach_ = false;  // the target can be reached from the folder by a link only
-    FileHandle folder_;           // where relative lookups start; none: the current directory
-    std::string namePrefix_;      // the part of the folder after its last separator
-    mutable std::string lookup_;  // kept from name to name, so that none allocates
+    FileHandle folder_;            // POSIX: where lookups start; none: the current directory
+    std::string folderPath_;       // the folder up to its last separator: what is listed
+    std::string namePrefix_;       // the part of the folder after its last separator
+    mutable std::string lookup_;   // kept from name to name, so that none allocates
 };
 
 class FileSystemObject {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The core on Windows: cross-built with mingw-w64, its tests and the driver run under Wine as an
+# unprivileged user (Wine refuses some things to root, and root may write read-only files), and
+# the version resource compiled and read back.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="build-windows"
+wine=/usr/lib/wine/wine64
+
+started=$SECONDS
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DQUILLET_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build"
+echo "windows: cross build in $((SECONDS - started)) s"
+for program in "$build"/tests/core_tests.exe "$build"/bench/run_generation.exe; do
+    if x86_64-w64-mingw32-objdump -p "$program" | grep 'DLL Name' |
+        grep -viqE 'KERNEL32|msvcrt|USER32|ADVAPI32|SHELL32|WS2_32|ole32'; then
+        echo "windows: $program needs a DLL beyond the system's"
+        exit 1
+    fi
+done
+
+echo "windows: the version resource"
+x86_64-w64-mingw32-windres -i "$build/src/quillet.rc" -o "$build/quillet.res"
+resource=$(x86_64-w64-mingw32-windres -i "$build/quillet.res" -O rc)
+for field in 'FILEVERSION 1, 0, 0, 1' 'PRODUCTVERSION 1, 0, 0, 1' 'VALUE "ProductName", "Dorvane"' \
+    'VALUE "FileVersion", "1.00.0001"' 'VALUE "ProductVersion", "1.00.0001"' \
+    'VALUE "Translation", 0x409, 1200'; do
+    grep -qF "$field" <<<"$resource" || { echo "windows: the resource lacks $field"; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build"/tests/core_tests.exe "$build"/bench/run_generation.exe "$work"
+mkdir "$work/data"
+printf 'Time of report=t\r\nA=1\r\n' >"$work/data/$(printf '\xe2\x82\xac').TXT"
+printf 'bad\r\n' >"$work/data/BAD.TXT"
+chown -R nobody:nogroup "$work"
+as_nobody() {
+    setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME="$work" WINEPREFIX="$work/prefix" WINEDEBUG=-all LANG=C.UTF-8 "$wine" "$@"
+}
+
+started=$SECONDS
+echo "windows: core_tests under Wine"
+(cd "$work" && as_nobody "$work/core_tests.exe")
+echo "windows: core tests in $((SECONDS - started)) s"
+
+echo "windows: run_generation under Wine"
+folder="Z:${work//\//\\}\\data\\"
+got=$(cd "$work" && as_nobody "$work/run_generation.exe" --folder "$folder" \
+    --output "${folder}OUT.CSV" -- "$(printf '\xe2\x82\xac').TXT" BAD.TXT MISSING.TXT)
+tab=$'\t'
+expected="Error${tab}YesNo${tab}none${tab}Invalid data format in input file:${folder//\\/\\\\}BAD.TXT, Line 1\\r\\nDo you wish to skip this file and continue?
+Error${tab}OK${tab}critical${tab}Input file:${folder//\\/\\\\}MISSING.TXT doesn't exist"
+if [ "$got" != "$expected" ]; then
+    printf 'windows: run_generation printed\n%s\nexpected\n%s\n' "$got" "$expected"
+    exit 1
+fi
+if grep -q $'\r' <<<"$got"; then
+    echo "windows: run_generation's lines end with CR LF"
+    exit 1
+fi
+[ "$(cat "$work/data/OUT.CSV")" = "$(printf '\xe2\x82\xac.TXT,t,1\r')" ] ||
+    { echo "windows: the row is not the UTF-8 name and the values"; exit 1; }
+echo "windows: all checks passed"
