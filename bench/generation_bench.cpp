@@ -93,15 +93,17 @@ void run(benchmark::State& state, const std::string& kind, Variant variant) {
     SilentService service;
     NoProgress silent;
     ClockedProgress clocked;
-    ProgressSink& progress =
-        variant == Variant::Progress ? static_cast<ProgressSink&>(clocked) : silent;
+    ProgressSink* progress = &silent;
+    if (variant == Variant::Progress) {
+        progress = &clocked;
+    }
     for (auto _ : state) {
         if (variant != Variant::Replacing) {
             state.PauseTiming();
             std::remove(output.c_str());
             state.ResumeTiming();
         }
-        GenerateOutput(files.names, files.folder, output, fso, service, progress);
+        GenerateOutput(files.names, files.folder, output, fso, service, *progress);
     }
     if (!service.last.starts_with("Import completed successfully")) {
         state.SkipWithError(service.last.c_str());
@@ -149,7 +151,9 @@ int main(int argc, char** argv) {
         {"", Variant::New}, {"_replacing", Variant::Replacing}, {"_progress", Variant::Progress}};
     for (const std::string kind : {"small", "large"}) {
         for (const auto& [suffix, variant] : variants) {
-            benchmark::RegisterBenchmark(("run/" + kind + suffix).c_str(), run, kind, variant)
+            std::string name = "run/";
+            name.append(kind).append(suffix);
+            benchmark::RegisterBenchmark(name.c_str(), run, kind, variant)
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(7);
         }

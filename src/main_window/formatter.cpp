@@ -18,9 +18,15 @@
 
 namespace {
 
-// The layout is drawn in twips; at 96 dots per inch a pixel is 15 of them.
-QRect fromTwips(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
+// The layout is drawn in twips; Qt lays widgets out in pixels of 96 dots an inch.
+QRect fromTwips(const form::Control& control) {
+    constexpr int kDpi = 96;
+    return {form::toPixels(control.left, kDpi), form::toPixels(control.top, kDpi),
+            form::toPixels(control.width, kDpi), form::toPixels(control.height, kDpi)};
+}
+
+QString textOf(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A push button whose caption wraps at word boundaries, centred, where one line does not fit.
@@ -66,78 +72,71 @@ QFont dialogFont(double points) {
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent)
     : QWidget(parent), boxes_(boxes), CommonDialog1(dialog) {
     setObjectName("Formatter");
-    setWindowTitle("Quillet Version 1.2");
+    setWindowTitle(textOf(form::kTitle));
     QIcon icon;
     icon.addPixmap(QPixmap(quillet_16_xpm));
     icon.addPixmap(QPixmap(quillet_32_xpm));
     setWindowIcon(icon);
-    setFont(dialogFont(8.25));
-    setFixedSize(605, 247);
+    setFont(dialogFont(form::kDialogPoints));
+    setFixedSize(
+        fromTwips({form::Kind::Label, "", "", 0, 0, form::kClientWidth, form::kClientHeight})
+            .size());
+    for (const form::Control& control : form::kControls) {
+        QWidget* made = makeControl(control);
+        made->setObjectName(textOf(control.name));
+        made->setGeometry(fromTwips(control));
+    }
+    txtInputFile = child<QLineEdit>("txtInputFile");
+    txtOutputFile = child<QLineEdit>("txtOutputFile");
+    for (std::size_t i = 0; i + 1 < form::kTabOrder.size(); ++i) {
+        setTabOrder(child<QWidget>(form::kTabOrder[i]), child<QWidget>(form::kTabOrder[i + 1]));
+    }
+    child<QWidget>(form::kTabOrder.front())->setFocus();
 
-    const auto label = [this](const char* name, const char* text, QRect where) {
-        auto* made = new QLabel(text, this);
-        made->setObjectName(name);
-        made->setTextFormat(Qt::PlainText);
-        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        made->setGeometry(where);
-        return made;
-    };
-    const auto textBox = [this](const char* name, QLabel* label, QRect where) {
-        auto* made = new QLineEdit(this);
-        made->setObjectName(name);
-        made->setAccessibleName(label->text());
-        made->setGeometry(where);
-        return made;
-    };
-    const auto button = [](QPushButton* made, const char* name, QRect where) {
-        made->setObjectName(name);
-        made->setAutoDefault(false);
-        made->setGeometry(where);
-        return made;
-    };
+    connect(child<QPushButton>("cmdBrowseInputFile"), &QPushButton::clicked, this,
+            &Formatter::browseInputFile);
+    connect(child<QPushButton>("cmdBrowseOutputFile"), &QPushButton::clicked, this,
+            &Formatter::browseOutputFile);
+    connect(child<QPushButton>("cmdImport"), &QPushButton::clicked, this,
+            &Formatter::generateOutput);
+    connect(child<QPushButton>("cmdExit"), &QPushButton::clicked, this, &Formatter::exitProgram);
+}
 
-    Label4 = label("Label4", "Varnis Tormelo Quillet", fromTwips(2160, 0, 4335, 375));
-    QFont title = dialogFont(11.25);
-    title.setBold(true);
-    title.setItalic(true);
-    Label4->setFont(title);
-    QPalette blue = Label4->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    Label4->setPalette(blue);
-
-    Label3 = label("Label3",
-                   "This program creates a comma delimited file from one or more Tormelo job "
-                   "statistics files.",
-                   fromTwips(2160, 360, 4215, 615));
-    Label3->setWordWrap(true);
-
-    Label1 = label("Label1", "Job Statistics Files:", fromTwips(120, 1200, 1815, 255));
-    txtInputFile = textBox("txtInputFile", Label1, fromTwips(1560, 1200, 4935, 285));
-    txtInputFile->raise();  // the box covers the label where they overlap
-    cmdBrowseInputFile = button(new QPushButton("Browse...", this), "cmdBrowseInputFile",
-                                fromTwips(6600, 1200, 975, 375));
-
-    Label2 = label("Label2", "Output File:", fromTwips(480, 1800, 975, 255));
-    Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    txtOutputFile = textBox("txtOutputFile", Label2, fromTwips(1560, 1800, 4935, 285));
-    cmdBrowseOutputFile = button(new QPushButton("Browse...", this), "cmdBrowseOutputFile",
-                                 fromTwips(6600, 1800, 975, 375));
-
-    cmdImport = button(new WrappingButton("Generate Output File", this), "cmdImport",
-                       fromTwips(6480, 2520, 1215, 495));
-    cmdExit = button(new QPushButton("Exit", this), "cmdExit", fromTwips(7920, 2520, 1095, 495));
-
-    setTabOrder(txtInputFile, cmdImport);
-    setTabOrder(cmdImport, txtOutputFile);
-    setTabOrder(txtOutputFile, cmdBrowseInputFile);
-    setTabOrder(cmdBrowseInputFile, cmdBrowseOutputFile);
-    setTabOrder(cmdBrowseOutputFile, cmdExit);
-    txtInputFile->setFocus();
-
-    connect(cmdBrowseInputFile, &QPushButton::clicked, this, &Formatter::browseInputFile);
-    connect(cmdBrowseOutputFile, &QPushButton::clicked, this, &Formatter::browseOutputFile);
-    connect(cmdImport, &QPushButton::clicked, this, &Formatter::generateOutput);
-    connect(cmdExit, &QPushButton::clicked, this, &Formatter::exitProgram);
+QWidget* Formatter::makeControl(const form::Control& control) {
+    switch (control.kind) {
+        case form::Kind::Label: {
+            auto* label = new QLabel(textOf(control.caption), this);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(
+                (control.align == form::Align::Right ? Qt::AlignRight : Qt::AlignLeft) |
+                Qt::AlignTop);
+            label->setWordWrap(control.wraps);
+            if (control.font == form::Font::Title) {
+                QFont title = dialogFont(form::kTitlePoints);
+                title.setBold(true);
+                title.setItalic(true);
+                label->setFont(title);
+            }
+            if (control.colour != 0) {
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, QColor::fromRgb(control.colour));
+                label->setPalette(palette);
+            }
+            return label;
+        }
+        case form::Kind::TextBox: {
+            auto* box = new QLineEdit(this);
+            box->setAccessibleName(child<QLabel>(control.labelledBy)->text());
+            return box;
+        }
+        case form::Kind::Button: {
+            QPushButton* button = control.wraps ? new WrappingButton(textOf(control.caption), this)
+                                                : new QPushButton(textOf(control.caption), this);
+            button->setAutoDefault(false);
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 Formatter::~Formatter() = default;

@@ -6,13 +6,12 @@
 
 #include <QWidget>
 
+#include "main_window/form.h"
 #include "messages/messages.h"
 #include "platform/file_dialog.h"
 #include "platform/text_files.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 /// Quillet's one window: the controls, the input selection it holds for its whole life, and the
 /// four buttons. Messages and file dialogs go through the services it is given.
@@ -25,6 +24,12 @@ public:
     const std::string& inputFolder() const { return strInputFolder; }
 
 private:
+    QWidget* makeControl(const form::Control& control);
+    template <class T>
+    T* child(std::string_view name) const {
+        return findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                             Qt::FindDirectChildrenOnly);
+    }
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();
@@ -33,16 +38,8 @@ private:
     MessageService& boxes_;
     CommonDialog& CommonDialog1;
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
     QLineEdit* txtInputFile;
     QLineEdit* txtOutputFile;
-    QPushButton* cmdBrowseInputFile;
-    QPushButton* cmdBrowseOutputFile;
-    QPushButton* cmdImport;
-    QPushButton* cmdExit;
 
     std::vector<std::string> colInputFiles;
     std::string strInputFolder;

@@ -9,9 +9,7 @@
 QtProgressDialog::QtProgressDialog(QWidget* window, Clock clock)
     : window_(window), clock_(std::move(clock)), start_(clock_()) {}
 
-QtProgressDialog::~QtProgressDialog() {
-    delete dialog_;
-}
+QtProgressDialog::~QtProgressDialog() = default;
 
 bool QtProgressDialog::Progress(int done, int total, const std::string& path) {
     const auto now = clock_();
@@ -19,14 +17,14 @@ bool QtProgressDialog::Progress(int done, int total, const std::string& path) {
         if (now - start_ < kShowAfter) {
             return true;  // a quick run never shows it
         }
-        dialog_ = new QProgressDialog(window_);
+        dialog_ = std::make_unique<QProgressDialog>(window_);
         dialog_->setWindowTitle(QStringLiteral("Quillet"));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setAutoReset(false);
         dialog_->setAutoClose(false);
         dialog_->setMinimumDuration(0);
         // A file name such as <b>x.txt shows as it is.
-        label_ = new QLabel(dialog_);
+        label_ = new QLabel(dialog_.get());
         label_->setTextFormat(Qt::PlainText);
         label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         dialog_->setLabel(label_);

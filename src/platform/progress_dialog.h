@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +34,7 @@ private:
     Clock clock_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastPaint_;
-    QProgressDialog* dialog_ = nullptr;  // owned; made only for a run that lasts
+    std::unique_ptr<QProgressDialog> dialog_;  // made only for a run that lasts
+    // cppcheck-suppress unsafeClassCanLeak ; the dialog owns it, as Qt's children are owned
     QLabel* label_ = nullptr;
 };

@@ -277,7 +277,8 @@ inline BlockMasks masksOf(const char* from) {
     const __m128i eq = _mm_set1_epi8('=');
     BlockMasks masks{0, 0};
     for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * part));
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + std::ptrdiff_t{16} * part));
         const auto ends = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
         const auto equals =
@@ -696,7 +697,8 @@ std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::str
         }
         failOpen(path, true, 0, "not a regular file");
     }
-    return InputTextStream(std::move(handle), path, identityOf(handle.get(), status),
+    const FileIdentity identity = identityOf(handle.get(), status);
+    return InputTextStream(std::move(handle), path, identity,
                            static_cast<std::uint64_t>(status.st_size), buffer);
 }
 
