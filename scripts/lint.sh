@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/lint.sh BUILD_DIR}
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
+# The Windows front is compiled by the cross build alone, with its warnings; tidy sees Linux's.
+mapfile -t compiled < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v 'win32')
 mapfile -t scripts < <(git ls-files '*.sh' .ci/run bench/compare)
 
 echo "lint: clang-format over ${#sources[@]} files"

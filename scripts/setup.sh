@@ -11,7 +11,7 @@ packages=(
     clang-format clang-tidy cppcheck shellcheck
     clang libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream
-    g++-mingw-w64-x86-64-posix googletest wine64
+    g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip
 )
 
 missing=()

@@ -9,12 +9,12 @@ wine=/usr/lib/wine/wine64
 
 started=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DQUILLET_GUI=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DQUILLET_GUI=OFF -DQUILLET_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 echo "windows: cross build in $((SECONDS - started)) s"
-for program in "$build"/tests/core_tests.exe "$build"/bench/run_generation.exe; do
+for program in "$build"/quillet.exe "$build"/tests/core_tests.exe "$build"/bench/run_generation.exe; do
     if x86_64-w64-mingw32-objdump -p "$program" | grep 'DLL Name' |
-        grep -viqE 'KERNEL32|msvcrt|USER32|ADVAPI32|SHELL32|WS2_32|ole32'; then
+        grep -viqE 'KERNEL32|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32'; then
         echo "windows: $program needs a DLL beyond the system's"
         exit 1
     fi
@@ -30,8 +30,11 @@ for field in 'FILEVERSION 1, 0, 0, 1' 'PRODUCTVERSION 1, 0, 0, 1' 'VALUE "Produc
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$build"/tests/core_tests.exe "$build"/bench/run_generation.exe "$work"
+# Wine's server outlives the programs for a while; it goes before its prefix does.
+trap 'setpriv --reuid=nobody --regid=nogroup --clear-groups env WINEPREFIX="$work/prefix" \
+    wineserver -k 2>/dev/null || true; rm -rf "$work" || true' EXIT
+cp "$build"/tests/core_tests.exe "$build"/tests/gui_win32_tests.exe \
+    "$build"/bench/run_generation.exe "$work"
 mkdir "$work/data"
 printf 'Time of report=t\r\nA=1\r\n' >"$work/data/$(printf '\xe2\x82\xac').TXT"
 printf 'bad\r\n' >"$work/data/BAD.TXT"
@@ -45,6 +48,15 @@ started=$SECONDS
 echo "windows: core_tests under Wine"
 (cd "$work" && as_nobody "$work/core_tests.exe")
 echo "windows: core tests in $((SECONDS - started)) s"
+
+started=$SECONDS
+echo "windows: the window's tests under Wine, on a virtual display"
+# shellcheck disable=SC2016 # expanded by the inner shell, where xvfb-run sets DISPLAY
+(cd "$work" && xvfb-run --auto-servernum --server-args='-ac -screen 0 1024x768x24' \
+    bash -c 'setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$1" \
+        WINEPREFIX="$1/prefix" WINEDEBUG=-all LANG=C.UTF-8 DISPLAY="$DISPLAY" "$2" "$1/gui_win32_tests.exe"' \
+    window-tests "$work" "$wine")
+echo "windows: window tests in $((SECONDS - started)) s"
 
 echo "windows: run_generation under Wine"
 folder="Z:${work//\//\\}\\data\\"
@@ -63,4 +75,11 @@ if grep -q $'\r' <<<"$got"; then
 fi
 [ "$(cat "$work/data/OUT.CSV")" = "$(printf '\xe2\x82\xac.TXT,t,1\r')" ] ||
     { echo "windows: the row is not the UTF-8 name and the values"; exit 1; }
+(cd "$build" && cpack -G ZIP >/dev/null)
+zip="$build/quillet-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-win64.zip"
+listing=$(unzip -l "$zip")
+for file in quillet.exe LICENSE README.md; do
+    grep -q "/$file\$" <<<"$listing" || { echo "windows: $zip lacks $file"; exit 1; }
+done
+echo "windows: $(basename "$zip") holds quillet.exe, LICENSE and README.md"
 echo "windows: all checks passed"
