@@ -7,12 +7,8 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 
-#include "file_choice/input_choice.h"
-#include "file_choice/output_choice.h"
-#include "generation/output_run.h"
 #include "platform/progress_dialog.h"
 #include "platform/qt_bytes.h"
-#include "platform/text_files.h"
 #include "resources/quillet_16.xpm"
 #include "resources/quillet_32.xpm"
 
@@ -70,7 +66,7 @@ QFont dialogFont(double points) {
 }  // namespace
 
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent)
-    : QWidget(parent), boxes_(boxes), CommonDialog1(dialog) {
+    : QWidget(parent), boxes_(boxes), state_(boxes, dialog) {
     setObjectName("Formatter");
     setWindowTitle(textOf(form::kTitle));
     QIcon icon;
@@ -139,33 +135,19 @@ QWidget* Formatter::makeControl(const form::Control& control) {
     return nullptr;
 }
 
-Formatter::~Formatter() = default;
-
 void Formatter::browseInputFile() {
-    RunHandler(boxes_, [this] {
-        // Emptied first: a cancelled or failed choice leaves no selection behind.
-        colInputFiles.clear();
-        InputChoice choice = ChooseInputFiles(CommonDialog1);
-        colInputFiles = std::move(choice.names);
-        strInputFolder = std::move(choice.folder);
-        txtInputFile->setText(fromBytes(choice.boxText));
-    });
+    RunHandler(boxes_, [this] { txtInputFile->setText(fromBytes(state_.browseInputFile())); });
 }
 
 void Formatter::browseOutputFile() {
-    RunHandler(boxes_,
-               [this] { txtOutputFile->setText(fromBytes(ChooseOutputFile(CommonDialog1))); });
+    RunHandler(boxes_, [this] { txtOutputFile->setText(fromBytes(state_.browseOutputFile())); });
 }
 
 void Formatter::generateOutput() {
     RunHandler(boxes_, [this] {
-        if (!fsoFiles) {
-            fsoFiles = std::make_unique<const FileSystemObject>();
-        }
         const BusyCursor busy;
         QtProgressDialog progress(this);
-        GenerateOutput(colInputFiles, strInputFolder, toBytes(txtOutputFile->text()), *fsoFiles,
-                       boxes_, progress);
+        state_.generateOutput(toBytes(txtOutputFile->text()), progress);
     });
 }
 

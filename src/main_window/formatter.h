@@ -1,15 +1,14 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
 #include "main_window/form.h"
+#include "main_window/window_state.h"
 #include "messages/messages.h"
 #include "platform/file_dialog.h"
-#include "platform/text_files.h"
 
 class QLineEdit;
 
@@ -18,10 +17,9 @@ class QLineEdit;
 class Formatter : public QWidget {
 public:
     Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent = nullptr);
-    ~Formatter() override;
 
-    const std::vector<std::string>& inputFiles() const { return colInputFiles; }
-    const std::string& inputFolder() const { return strInputFolder; }
+    const std::vector<std::string>& inputFiles() const { return state_.inputFiles(); }
+    const std::string& inputFolder() const { return state_.inputFolder(); }
 
 private:
     QWidget* makeControl(const form::Control& control);
@@ -36,12 +34,8 @@ private:
     void exitProgram();
 
     MessageService& boxes_;
-    CommonDialog& CommonDialog1;
+    WindowState state_;
 
     QLineEdit* txtInputFile;
     QLineEdit* txtOutputFile;
-
-    std::vector<std::string> colInputFiles;
-    std::string strInputFolder;
-    std::unique_ptr<const FileSystemObject> fsoFiles;
 };

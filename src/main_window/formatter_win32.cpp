@@ -2,11 +2,7 @@
 
 #include <cmath>
 
-#include "file_choice/input_choice.h"
-#include "file_choice/output_choice.h"
-#include "generation/output_run.h"
 #include "platform/progress_dialog_win32.h"
-#include "platform/text_files.h"
 #include "platform/win32_text.h"
 
 namespace {
@@ -49,7 +45,7 @@ private:
 }  // namespace
 
 Win32Formatter::Win32Formatter(MessageService& boxes, CommonDialog& dialog)
-    : boxes_(boxes), CommonDialog1(dialog) {
+    : boxes_(boxes), state_(boxes, dialog) {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
@@ -221,30 +217,21 @@ LRESULT Win32Formatter::handle(UINT message, WPARAM w, LPARAM l) {
 
 void Win32Formatter::browseInputFile() {
     RunHandler(boxes_, [this] {
-        // Emptied first: a cancelled or failed choice leaves no selection behind.
-        colInputFiles.clear();
-        InputChoice choice = ChooseInputFiles(CommonDialog1);
-        colInputFiles = std::move(choice.names);
-        strInputFolder = std::move(choice.folder);
-        ::SetWindowTextW(control("txtInputFile"), wideOf(choice.boxText).c_str());
+        ::SetWindowTextW(control("txtInputFile"), wideOf(state_.browseInputFile()).c_str());
     });
 }
 
 void Win32Formatter::browseOutputFile() {
     RunHandler(boxes_, [this] {
-        ::SetWindowTextW(control("txtOutputFile"), wideOf(ChooseOutputFile(CommonDialog1)).c_str());
+        ::SetWindowTextW(control("txtOutputFile"), wideOf(state_.browseOutputFile()).c_str());
     });
 }
 
 void Win32Formatter::generateOutput() {
     RunHandler(boxes_, [this] {
-        if (!fsoFiles) {
-            fsoFiles = std::make_unique<const FileSystemObject>();
-        }
         const BusyCursor busy(busy_);
         Win32ProgressDialog progress(window_);
-        GenerateOutput(colInputFiles, strInputFolder, textOfWindow(control("txtOutputFile")),
-                       *fsoFiles, boxes_, progress);
+        state_.generateOutput(textOfWindow(control("txtOutputFile")), progress);
     });
 }
 

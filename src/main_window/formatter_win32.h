@@ -8,10 +8,9 @@
 #include <windows.h>
 
 #include "main_window/form.h"
+#include "main_window/window_state.h"
 #include "messages/messages.h"
 #include "platform/file_dialog.h"
-
-class FileSystemObject;
 
 /// Quillet's one window over the Windows API, built from the same table as the Qt window and
 /// calling the same core. Messages and file dialogs go through the services it is given.
@@ -25,7 +24,7 @@ public:
     HWND window() const { return window_; }
     /// The control the table names so.
     HWND control(std::string_view name) const;
-    const std::vector<std::string>& inputFiles() const { return colInputFiles; }
+    const std::vector<std::string>& inputFiles() const { return state_.inputFiles(); }
     /// Shows the window and runs its messages, dialog keys included, until it closes.
     int run();
 
@@ -38,14 +37,10 @@ private:
     void exitProgram();
 
     MessageService& boxes_;
-    CommonDialog& CommonDialog1;
+    WindowState state_;
     HWND window_ = nullptr;
     std::vector<HWND> controls_;  // in the table's order
     HFONT dialogFont_ = nullptr;
     HFONT titleFont_ = nullptr;
     bool busy_ = false;
-
-    std::vector<std::string> colInputFiles;
-    std::string strInputFolder;
-    std::unique_ptr<const FileSystemObject> fsoFiles;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "messages/messages.h"
+#include "messages/progress.h"
+#include "platform/file_dialog.h"
+
+class FileSystemObject;
+
+/// What a Quillet window holds for its whole life, and what its three working buttons do with
+/// it, whatever toolkit draws the window. Failures are thrown: each front runs these in its
+/// handler frame, around what it shows.
+class WindowState {
+public:
+    WindowState(MessageService& boxes, CommonDialog& dialog);
+    ~WindowState();
+    WindowState(const WindowState&) = delete;
+    WindowState& operator=(const WindowState&) = delete;
+
+    /// "Browse..." beside the input box: replaces the input selection; gives the box's text.
+    std::string browseInputFile();
+    /// "Browse..." beside the output box: gives the output box's text.
+    std::string browseOutputFile();
+    /// "Generate Output File", on the output box's text at the click.
+    void generateOutput(const std::string& outputName, ProgressSink& progress);
+
+    const std::vector<std::string>& inputFiles() const { return colInputFiles; }
+    const std::string& inputFolder() const { return strInputFolder; }
+
+private:
+    MessageService& boxes_;
+    CommonDialog& CommonDialog1;
+    std::vector<std::string> colInputFiles;
+    std::string strInputFolder;
+    std::unique_ptr<const FileSystemObject> fsoFiles;  // made on the first run
+};
