@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quillet needs to build, test and run, when any is missing: the
-# build and its tests, then what CI adds (lint, fuzzing, the package checks, the Windows build).
+# Installs the Debian packages Quillet needs to build, test and run, when any is missing.
+# With --ci, also what CI adds: lint, fuzzing, the package checks and the Windows build.
 set -euo pipefail
 
 packages=(
@@ -8,11 +8,15 @@ packages=(
     qt6-base-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    clang-format clang-tidy cppcheck shellcheck
-    clang libclang-rt-14-dev
-    dpkg-dev lintian desktop-file-utils appstream
-    g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip
 )
+if [ "${1:-}" = "--ci" ]; then
+    packages+=(
+        clang-format clang-tidy cppcheck shellcheck
+        clang libclang-rt-14-dev
+        dpkg-dev lintian desktop-file-utils appstream
+        g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
