@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 /// Told how far a run is, once a file; the window shows it, the driver may print it, tests
@@ -19,3 +21,37 @@ public:
         return true;
     }
 };
+
+/// When a progress window over a run paints, in every front: not before the run has lasted
+/// about a second, so that a quick run never shows one, then a few times a second, never once a
+/// file.
+class ProgressPacing {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::milliseconds kShowAfter{1000};
+    static constexpr std::chrono::milliseconds kRepaintEvery{150};
+
+    explicit ProgressPacing(Clock clock) : clock_(std::move(clock)), start_(clock_()) {}
+
+    /// Reads the clock once: whether to paint now.
+    bool due() {
+        const auto now = clock_();
+        if (now - (painted_ ? last_ : start_) < (painted_ ? kRepaintEvery : kShowAfter)) {
+            return false;
+        }
+        painted_ = true;
+        last_ = now;
+        return true;
+    }
+
+private:
+    Clock clock_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_;
+    bool painted_ = false;
+};
+
+/// What a progress window says: how many files of all are done, and the next one's path.
+inline std::string ProgressText(int done, int total, const std::string& path) {
+    return std::to_string(done) + " of " + std::to_string(total) + " files\n" + path;
+}

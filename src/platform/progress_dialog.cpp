@@ -7,16 +7,19 @@
 #include "platform/qt_bytes.h"
 
 QtProgressDialog::QtProgressDialog(QWidget* window, Clock clock)
-    : window_(window), clock_(std::move(clock)), start_(clock_()) {}
+    : window_(window), pacing_(std::move(clock)) {}
 
 QtProgressDialog::~QtProgressDialog() = default;
 
 bool QtProgressDialog::Progress(int done, int total, const std::string& path) {
-    const auto now = clock_();
+    const bool due = pacing_.due();
+    if (dialog_ != nullptr && dialog_->wasCanceled()) {
+        return false;
+    }
+    if (!due) {
+        return true;
+    }
     if (dialog_ == nullptr) {
-        if (now - start_ < kShowAfter) {
-            return true;  // a quick run never shows it
-        }
         dialog_ = std::make_unique<QProgressDialog>(window_);
         dialog_->setWindowTitle(QStringLiteral("Quillet"));
         dialog_->setWindowModality(Qt::WindowModal);
@@ -29,18 +32,10 @@ bool QtProgressDialog::Progress(int done, int total, const std::string& path) {
         label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         dialog_->setLabel(label_);
         dialog_->setMinimumWidth(360);
-    } else if (dialog_->wasCanceled()) {
-        return false;
-    } else if (now - lastPaint_ < kRepaintEvery) {
-        return true;
     }
-    lastPaint_ = now;
     dialog_->setMaximum(total);
     dialog_->setValue(done);
-    label_->setText(QCoreApplication::translate("QtProgressDialog", "%1 of %2 files\n%3")
-                        .arg(done)
-                        .arg(total)
-                        .arg(fromBytes(path)));
+    label_->setText(fromBytes(ProgressText(done, total, path)));
     dialog_->show();
     // Repaints the window and the dialog, and takes a click on Cancel.
     QCoreApplication::processEvents();

@@ -10,7 +10,7 @@ constexpr int kCancelId = 200;  // not IDCANCEL: Escape and the close box go thr
 }  // namespace
 
 Win32ProgressDialog::Win32ProgressDialog(HWND owner, Clock clock)
-    : owner_(owner), clock_(std::move(clock)), start_(clock_()) {}
+    : owner_(owner), pacing_(std::move(clock)) {}
 
 Win32ProgressDialog::~Win32ProgressDialog() {
     if (window_ != nullptr) {
@@ -67,23 +67,19 @@ void Win32ProgressDialog::create() {
 }
 
 bool Win32ProgressDialog::Progress(int done, int total, const std::string& path) {
-    const auto now = clock_();
-    if (window_ == nullptr) {
-        if (now - start_ < kShowAfter) {
-            return true;  // a quick run never shows it
-        }
-        create();
-    } else if (cancelled_) {
+    const bool due = pacing_.due();
+    if (cancelled_) {
         return false;
-    } else if (now - lastPaint_ < kRepaintEvery) {
+    }
+    if (!due) {
         return true;
     }
-    lastPaint_ = now;
+    if (window_ == nullptr) {
+        create();
+    }
     ::SendMessageW(bar_, PBM_SETRANGE32, 0, total);
     ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-    const std::string text =
-        std::to_string(done) + " of " + std::to_string(total) + " files\n" + path;
-    ::SetWindowTextW(label_, wideOf(text).c_str());
+    ::SetWindowTextW(label_, wideOf(ProgressText(done, total, path)).c_str());
     // Repaints both windows and takes a click on Cancel.
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -8,13 +8,11 @@
 #include "messages/progress.h"
 
 /// Progress in a small window of its own, modal to the owner: a progress bar, the files done of
-/// all and the current name, and Cancel. As the Qt one: shown only once a run has lasted about a
-/// second, repainted a few times a second; Cancel, or closing it, stops the run.
+/// all and the current name, and Cancel. Paced by ProgressPacing, as the Qt one; Cancel, or
+/// closing it, stops the run.
 class Win32ProgressDialog : public ProgressSink {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    static constexpr std::chrono::milliseconds kShowAfter{1000};
-    static constexpr std::chrono::milliseconds kRepaintEvery{150};
+    using Clock = ProgressPacing::Clock;
 
     explicit Win32ProgressDialog(HWND owner, Clock clock = std::chrono::steady_clock::now);
     ~Win32ProgressDialog() override;
@@ -30,9 +28,7 @@ private:
     void create();
 
     HWND owner_;
-    Clock clock_;
-    std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point lastPaint_;
+    ProgressPacing pacing_;
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND bar_ = nullptr;

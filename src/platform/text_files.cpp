@@ -303,16 +303,12 @@ void InputTextStream::scanBlock(std::size_t at) {
     const char* data = buffer_->data_.get();
     blockStart_ = at;
     blockLength_ = std::min<std::size_t>(64, end_ - at);
-    if (blockLength_ == 64) {
-        const BlockMasks masks = masksOf(data + at);
-        ends_ = masks.ends;
-        equals_ = masks.equals;
-        return;
-    }
-    // The last bytes read: padded, so that nothing past them is looked at.
+    // The last bytes read are padded, so that nothing past them is looked at.
     char padded[64] = {};
-    std::memcpy(padded, data + at, blockLength_);
-    const BlockMasks masks = masksOf(padded);
+    if (blockLength_ < 64) {
+        std::memcpy(padded, data + at, blockLength_);
+    }
+    const BlockMasks masks = masksOf(blockLength_ < 64 ? padded : data + at);
     ends_ = masks.ends;
     equals_ = masks.equals;
 }
