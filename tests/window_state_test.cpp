@@ -64,10 +64,13 @@ TEST_F(WindowStateTest, ACancelledOrFailedChoiceLeavesTheListEmptyAndTheFolderAs
     EXPECT_TRUE(state.inputFiles().empty());
     EXPECT_EQ(state.inputFolder(), dir.folder());
 
-    chooseInputs({dir.file("A.TXT")});
-    EXPECT_THROW(chooseInputs(Paths(300, dir.file(std::string(100, 'n') + ".txt"))), Failure);
-    EXPECT_TRUE(state.inputFiles().empty());
-    EXPECT_EQ(state.inputFolder(), dir.folder());
+    for (const Paths& refused : {Paths(300, dir.file(std::string(100, 'n') + ".txt")),
+                                 Paths{dir.file("A.TXT"), dir.file("sub/A.TXT")}}) {
+        chooseInputs({dir.file("A.TXT")});
+        EXPECT_THROW(chooseInputs(refused), Failure);
+        EXPECT_TRUE(state.inputFiles().empty());
+        EXPECT_EQ(state.inputFolder(), dir.folder());
+    }
 }
 
 TEST_F(WindowStateTest, TheOutputButtonGivesTheFullPathAndMovesTheCurrentFolder) {
