@@ -79,7 +79,7 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         std::string path;
         for (const auto& name : colInputFiles) {
             path.assign(strInputFolder).append(name);
-            if (!progress.Progress(done++, count, path)) {
+            if (!progress.report(done++, count, path)) {
                 blnAbort = true;
                 break;
             }

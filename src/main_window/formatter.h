@@ -28,6 +28,8 @@ private:
         return findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
                              Qt::FindDirectChildrenOnly);
     }
+    /// Runs the handler a button of the table names.
+    void perform(form::Action action);
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();

@@ -1,4 +1,4 @@
-#include "platform/progress_dialog.h"
+#include "platform/progress_dialog_qt.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
