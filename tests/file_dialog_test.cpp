@@ -68,8 +68,8 @@ TEST(CommonDialogTest, ASaveDialogIsNeverAskedForAnExistingFile) {
     dialog.ShowSave();
     dialog.ShowOpen();
     ASSERT_EQ(dialog.shown.size(), 2u);
-    EXPECT_EQ(dialog.shown[0].flags, flags & ~dialog_flags::kFileMustExist);
-    EXPECT_EQ(dialog.shown[1].flags, flags);
+    EXPECT_EQ(dialog.shown[0].givenFlags, flags & ~dialog_flags::kFileMustExist);
+    EXPECT_EQ(dialog.shown[1].givenFlags, flags);
     EXPECT_EQ(dialog.Flags, flags);
 }
 
