@@ -13,8 +13,7 @@ namespace {
 // Records which messages reached it; answers none of them.
 class RecordingHandler : public win32::MessageHandler {
 public:
-    std::optional<LRESULT> handle(HWND window, UINT message, WPARAM /*w*/,
-                                  LPARAM /*l*/) override {
+    std::optional<LRESULT> handle(HWND window, UINT message, WPARAM /*w*/, LPARAM /*l*/) override {
         seen.push_back(message);
         windows.push_back(window);
         return std::nullopt;

@@ -60,19 +60,18 @@ win32::ControlSpec specOf(const form::Control& made, int dpi) {
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog)
     : boxes_(boxes), state_(boxes, dialog) {
     const int dpi = win32::screenDpi();
-    dialogFont_ = win32::createFont(L"MS Shell Dlg", form::kDialogPoints, dpi,
-                                    win32::FontStyle::Regular);
-    titleFont_ =
-        win32::createFont(L"Arial", form::kTitlePoints, dpi, win32::FontStyle::BoldItalic);
+    dialogFont_ =
+        win32::createFont(L"MS Shell Dlg", form::kDialogPoints, dpi, win32::FontStyle::Regular);
+    titleFont_ = win32::createFont(L"Arial", form::kTitlePoints, dpi, win32::FontStyle::BoldItalic);
     RECT frame{0, 0, form::toPixels(form::kClientWidth, dpi),
                form::toPixels(form::kClientHeight, dpi)};
     ::AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
-    window_ = win32::createWindow({.style = kStyle,
-                                   .extendedStyle = WS_EX_CONTROLPARENT,
-                                   .title = std::string(form::kTitle),
-                                   .place = {.width = frame.right - frame.left,
-                                             .height = frame.bottom - frame.top}},
-                                  *this);
+    window_ = win32::createWindow(
+        {.style = kStyle,
+         .extendedStyle = WS_EX_CONTROLPARENT,
+         .title = std::string(form::kTitle),
+         .place = {.width = frame.right - frame.left, .height = frame.bottom - frame.top}},
+        *this);
     ::SendMessageW(window(), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_.get()), FALSE);
     makeControls(dpi);
     orderControls();
@@ -118,7 +117,8 @@ HWND Formatter::control(std::string_view name) const {
     return nullptr;
 }
 
-int Formatter::run() {
+// Not const: its handlers change the window's state.
+int Formatter::run() {  // NOLINT(readability-make-member-function-const)
     ::ShowWindow(window(), SW_SHOWDEFAULT);
     ::SetFocus(control(form::kTabOrder.front()));
     MSG message;
@@ -143,8 +143,8 @@ std::optional<LRESULT> Formatter::handle(HWND /*window*/, UINT message, WPARAM w
             return 0;
         }
         case WM_CTLCOLORSTATIC: {
-            const auto hdc = reinterpret_cast<HDC>(w);
-            const auto label = reinterpret_cast<HWND>(l);
+            const HDC hdc = reinterpret_cast<HDC>(w);
+            const HWND label = reinterpret_cast<HWND>(l);
             for (std::size_t i = 0; i < controls_.size(); ++i) {
                 if (controls_[i] == label) {
                     const std::uint32_t rgb = form::kControls[i].colour;
@@ -207,6 +207,6 @@ void Formatter::generateOutput() {
     });
 }
 
-void Formatter::exitProgram() {
-    ::DestroyWindow(window());  // the only window: the program ends with it
+void Formatter::exitProgram() {  // NOLINT(readability-make-member-function-const)
+    ::DestroyWindow(window());   // the only window: the program ends with it
 }

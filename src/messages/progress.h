@@ -17,9 +17,7 @@ public:
 /// For runs nobody watches.
 class NoProgress : public ProgressSink {
 public:
-    bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override {
-        return true;
-    }
+    bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override { return true; }
 };
 
 /// When a progress window over a run paints, in every front: not before the run has lasted

@@ -42,19 +42,17 @@ void Win32ProgressDialog::create() {
                                              frame.right - frame.left, frame.bottom - frame.top},
                                    .owner = owner_},
                                   *this);
-    const auto font = reinterpret_cast<HFONT>(::SendMessageW(owner_, WM_GETFONT, 0, 0));
-    label_ = win32::createControl(
-        window(), {.style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFT,
-                   .place = {12, 10, 356, 36},
-                   .font = font});
+    const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(owner_, WM_GETFONT, 0, 0));
+    label_ = win32::createControl(window(), {.style = WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFT,
+                                             .place = {12, 10, 356, 36},
+                                             .font = font});
     bar_ = win32::createControl(window(), {.type = PROGRESS_CLASSW, .place = {12, 52, 356, 18}});
-    win32::createControl(window(),
-                         {.type = L"BUTTON",
-                          .text = "Cancel",
-                          .style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                          .place = {288, 82, 80, 26},
-                          .id = kCancelId,
-                          .font = font});
+    win32::createControl(window(), {.type = L"BUTTON",
+                                    .text = "Cancel",
+                                    .style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                    .place = {288, 82, 80, 26},
+                                    .id = kCancelId,
+                                    .font = font});
     ::EnableWindow(owner_, FALSE);  // modal: nothing else of the window can be clicked
     ::ShowWindow(window(), SW_SHOW);
 }

@@ -83,10 +83,10 @@ void WindowDestroyer::operator()(HWND window) const {
 UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler) {
     registerClass();
     const std::wstring title = wideOf(spec.title);
-    const HWND made = ::CreateWindowExW(spec.extendedStyle, kClass, title.c_str(), spec.style,
-                                        spec.place.left, spec.place.top, spec.place.width,
-                                        spec.place.height, spec.owner, nullptr,
-                                        ::GetModuleHandleW(nullptr), &handler);
+    const HWND made =
+        ::CreateWindowExW(spec.extendedStyle, kClass, title.c_str(), spec.style, spec.place.left,
+                          spec.place.top, spec.place.width, spec.place.height, spec.owner, nullptr,
+                          ::GetModuleHandleW(nullptr), &handler);
     if (made == nullptr) {
         throwLastError("Cannot create the window");
     }
@@ -95,11 +95,11 @@ UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler) {
 
 HWND createControl(HWND parent, const ControlSpec& spec) {
     const std::wstring text = wideOf(spec.text);
-    const HWND made = ::CreateWindowExW(
-        spec.extendedStyle, spec.type, text.c_str(), spec.style, spec.place.left, spec.place.top,
-        spec.place.width, spec.place.height, parent,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), ::GetModuleHandleW(nullptr),
-        nullptr);
+    const HWND made =
+        ::CreateWindowExW(spec.extendedStyle, spec.type, text.c_str(), spec.style, spec.place.left,
+                          spec.place.top, spec.place.width, spec.place.height, parent,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                          ::GetModuleHandleW(nullptr), nullptr);
     if (made == nullptr) {
         throwLastError("Cannot create a control of the window");
     }
@@ -112,10 +112,10 @@ HWND createControl(HWND parent, const ControlSpec& spec) {
 UniqueFont createFont(const wchar_t* face, double points, int dpi, FontStyle style) {
     const bool boldItalic = style == FontStyle::BoldItalic;
     const int height = -static_cast<int>(std::lround(points * dpi / 72));
-    const HFONT made = ::CreateFontW(height, 0, 0, 0, boldItalic ? FW_BOLD : FW_NORMAL,
-                                     boldItalic ? TRUE : FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                     DEFAULT_PITCH | FF_SWISS, face);
+    const HFONT made =
+        ::CreateFontW(height, 0, 0, 0, boldItalic ? FW_BOLD : FW_NORMAL, boldItalic ? TRUE : FALSE,
+                      FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
     if (made == nullptr) {
         throwLastError("Cannot create the window's font");
     }
