@@ -14,6 +14,7 @@
 
 /// Quillet's one window over the Windows API, built from the same table as the Qt window and
 /// calling the same core. Messages and file dialogs go through the services it is given.
+// cppcheck-suppress ctuOneDefinitionRuleViolation ; each build has one front, so one Formatter
 class Formatter : private win32::MessageHandler {
 public:
     /// Makes the window, hidden; throws a Failure with the system's reason when it cannot.
