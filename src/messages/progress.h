@@ -81,9 +81,9 @@ public:
     }
 
 protected:
-    /// Makes and shows the window, the first time it is due.
+    /// Makes the window, the first time it is due; update follows at once.
     virtual void create() = 0;
-    /// Shows how far the run is: done of total on the bar, and the text.
+    /// Shows the window and how far the run is: done of total on the bar, and the text.
     virtual void update(int done, int total, const std::string& text) = 0;
     /// Takes the window's pending events: its repaints and a click on Cancel.
     virtual void pumpEvents() = 0;
