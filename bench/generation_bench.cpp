@@ -75,7 +75,7 @@ public:
 // What the window's progress dialog does once a file before it shows: read the clock.
 class ClockedProgress : public ProgressSink {
 public:
-    bool Progress(int /*done*/, int /*total*/, const std::string& /*path*/) override {
+    bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override {
         latest = std::chrono::steady_clock::now();
         return true;
     }

@@ -7,7 +7,7 @@
 
 #include "main_window/formatter.h"
 #include "platform/file_dialog_qt.h"
-#include "platform/message_box.h"
+#include "platform/message_box_qt.h"
 #include "platform/text_files.h"
 #include "version.h"
 

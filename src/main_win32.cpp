@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <windows.h>
 
 #include "main_window/formatter_win32.h"
@@ -9,8 +11,13 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
                     int /*show*/) {
     Win32MessageService boxes;
     Win32FileDialog dialog;
-    Win32Formatter window(boxes, dialog);
-    boxes.setOwner(window.window());
-    dialog.setOwner(window.window());
-    return window.run();
+    std::optional<Formatter> window;
+    // A window that cannot be made is said in a box of its own, and the program ends.
+    RunHandler(boxes, [&] { window.emplace(boxes, dialog); });
+    if (!window) {
+        return 1;
+    }
+    boxes.setOwner(window->window());
+    dialog.setOwner(window->window());
+    return window->run();
 }

@@ -57,4 +57,20 @@ TEST(CommonDialogTest, AChoiceLongerThanTheLimitIsAFailureAndChangesNothing) {
     EXPECT_EQ(dialog.FileName, "/tmp/abcdefg");
 }
 
+// The save dialog must let a new output be named, whatever the choice's flags say; the open
+// dialog gets them all, and Flags itself keeps what the choice set.
+TEST(CommonDialogTest, ASaveDialogIsNeverAskedForAnExistingFile) {
+    test::ScriptedDialog dialog;
+    const std::uint32_t flags = dialog_flags::kFileMustExist | dialog_flags::kOverwritePrompt |
+                                dialog_flags::kNoReadOnlyReturn | dialog_flags::kHideReadOnly;
+    dialog.Flags = flags;
+    dialog.choices = {std::nullopt, std::nullopt};
+    dialog.ShowSave();
+    dialog.ShowOpen();
+    ASSERT_EQ(dialog.shown.size(), 2u);
+    EXPECT_EQ(dialog.shown[0].givenFlags, flags & ~dialog_flags::kFileMustExist);
+    EXPECT_EQ(dialog.shown[1].givenFlags, flags);
+    EXPECT_EQ(dialog.Flags, flags);
+}
+
 }  // namespace

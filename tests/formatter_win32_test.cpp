@@ -47,7 +47,7 @@ int screenDpi() {
     return dpi;
 }
 
-class Win32FormatterTest : public testing::Test {
+class FormatterWin32Test : public testing::Test {
 protected:
     void click(std::string_view name) { ::SendMessageW(window.control(name), BM_CLICK, 0, 0); }
     void type(std::string_view box, const std::string& text) {
@@ -63,10 +63,10 @@ protected:
     test::KeepCurrentDirectory keepDirectory;
     test::ScriptedMessages boxes;
     test::ScriptedDialog dialog;
-    Win32Formatter window{boxes, dialog};
+    Formatter window{boxes, dialog};
 };
 
-TEST_F(Win32FormatterTest, IsBuiltFromTheTable) {
+TEST_F(FormatterWin32Test, IsBuiltFromTheTable) {
     const int dpi = screenDpi();
     EXPECT_EQ(textOfWindow(window.window()), "Quillet Version 1.2");
     RECT client{};
@@ -101,7 +101,7 @@ TEST_F(Win32FormatterTest, IsBuiltFromTheTable) {
     }
 }
 
-TEST_F(Win32FormatterTest, TabOrderStartsAtTheInputBox) {
+TEST_F(FormatterWin32Test, TabOrderStartsAtTheInputBox) {
     EXPECT_EQ(::GetFocus(), window.control("txtInputFile"));
     HWND at = window.control("txtInputFile");
     std::vector<std::string_view> order;
@@ -119,7 +119,7 @@ TEST_F(Win32FormatterTest, TabOrderStartsAtTheInputBox) {
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(Win32FormatterTest, TheRoadWithThreeFiles) {
+TEST_F(FormatterWin32Test, TheRoadWithThreeFiles) {
     write3();
     dialog.choices.push_back(
         std::vector{dir.file("JOB1.TXT"), dir.file("JOB2.TXT"), dir.file("JOB3.TXT")});
@@ -135,7 +135,7 @@ TEST_F(Win32FormatterTest, TheRoadWithThreeFiles) {
               "JOB1.TXT,JOB1.TXT\r\nJOB2.TXT,JOB2.TXT\r\nJOB3.TXT,JOB3.TXT\r\n");
 }
 
-TEST_F(Win32FormatterTest, AWrongFirstLineIsAskedAboutAndAMissingInputTold) {
+TEST_F(FormatterWin32Test, AWrongFirstLineIsAskedAboutAndAMissingInputTold) {
     write3();
     test::writeFile(dir.file("JOB2.TXT"), "bad\r\n");
     const std::vector<std::string> three = {dir.file("JOB1.TXT"), dir.file("JOB2.TXT"),
@@ -157,7 +157,7 @@ TEST_F(Win32FormatterTest, AWrongFirstLineIsAskedAboutAndAMissingInputTold) {
     EXPECT_EQ(boxes.shown[4], messages::InputFileMissing(dir.file("JOB2.TXT")));
 }
 
-TEST_F(Win32FormatterTest, ACancelledChoiceIsSilent) {
+TEST_F(FormatterWin32Test, ACancelledChoiceIsSilent) {
     type("txtOutputFile", "typed.csv");
     dialog.choices.push_back(std::nullopt);
     click("cmdBrowseOutputFile");
@@ -237,8 +237,17 @@ TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
 }
 
+// How the user stops a run: the message each way sends the progress window.
+struct StopCase {
+    const char* name;
+    UINT message;
+    WPARAM w;
+};
+
+class Win32ProgressDialogTest : public testing::TestWithParam<StopCase> {};
+
 // The run's clock advances 400 ms a reading: the window shows before the third file.
-TEST(Win32ProgressDialogTest, ALongRunShowsItAndCancelEndsTheRunKeepingEarlierRows) {
+TEST_P(Win32ProgressDialogTest, ALongRunShowsItAndStoppingEndsTheRunKeepingEarlierRows) {
     test::TempDir dir;
     std::vector<std::string> names;
     for (int i = 1; i <= 6; ++i) {
@@ -254,8 +263,7 @@ TEST(Win32ProgressDialogTest, ALongRunShowsItAndCancelEndsTheRunKeepingEarlierRo
     const auto clock = [&] {
         if (++readings == 5 && shown != nullptr && shown->window() != nullptr) {
             ownerDisabled = ::IsWindowEnabled(owner) == FALSE;
-            // Cancel, as a click on it sends it.
-            ::SendMessageW(shown->window(), WM_COMMAND, MAKEWPARAM(200, BN_CLICKED), 0);
+            ::SendMessageW(shown->window(), GetParam().message, GetParam().w, 0);
         }
         now += std::chrono::milliseconds(400);
         return now;
@@ -274,5 +282,15 @@ TEST(Win32ProgressDialogTest, ALongRunShowsItAndCancelEndsTheRunKeepingEarlierRo
     EXPECT_EQ(test::readFile(dir.file("out.csv")), "J1.TXT,1\r\nJ2.TXT,2\r\nJ3.TXT,3\r\n");
     ::DestroyWindow(owner);
 }
+
+INSTANTIATE_TEST_SUITE_P(, Win32ProgressDialogTest,
+                         testing::Values(
+                             // as a click on Cancel sends it
+                             StopCase{"Cancel", WM_COMMAND, MAKEWPARAM(200, BN_CLICKED)},
+                             // the close box and Alt+F4 come as WM_CLOSE
+                             StopCase{"Close", WM_CLOSE, 0}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

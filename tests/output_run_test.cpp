@@ -277,7 +277,7 @@ public:
         std::string path;
         bool operator==(const Told&) const = default;
     };
-    bool Progress(int done, int total, const std::string& path) override {
+    bool report(int done, int total, const std::string& path) override {
         told.push_back({done, total, path});
         return static_cast<int>(told.size()) != stopAt;
     }

@@ -91,7 +91,8 @@ Answer ScriptedMessages::ShowMessage(const Message& message) {
 }
 
 std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& request) {
-    shown.push_back({request.kind == Kind::Open, request.flags, request.filter, MaxFileSize});
+    shown.push_back(
+        {request.kind == Kind::Open, Flags, request.filter, MaxFileSize, request.flags});
     if (choices.empty()) {
         ADD_FAILURE() << "a dialog opened that the test did not expect";
         return std::nullopt;

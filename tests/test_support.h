@@ -58,9 +58,10 @@ class ScriptedDialog : public CommonDialog {
 public:
     struct Shown {
         bool open;
-        std::uint32_t flags;
+        std::uint32_t flags;  // as the choice set Flags
         std::string filter;
         std::int16_t maxFileSize;
+        std::uint32_t givenFlags;  // as the dialog itself was given them
     };
 
     std::deque<std::optional<std::vector<std::string>>> choices;

@@ -84,7 +84,7 @@ private:
 // One line a file on standard error: "progress", files done, files in all, the next path.
 class PrintingProgress : public ProgressSink {
 public:
-    bool Progress(int done, int total, const std::string& path) override {
+    bool report(int done, int total, const std::string& path) override {
         std::cerr << "progress\t" << done << '\t' << total << '\t' << escaped(path) << '\n';
         return true;
     }

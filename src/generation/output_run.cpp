@@ -83,7 +83,7 @@ std::optional<Message> Run::convertAll(const std::vector<std::string>& colInputF
     for (std::int16_t i = 0; i < count; ++i) {
         const std::string& name = colInputFiles[static_cast<std::size_t>(i)];
         path.assign(strInputFolder).append(name);
-        if (!progress_.Progress(i, count, path)) {
+        if (!progress_.report(i, count, path)) {
             blnAbort = true;
             break;
         }

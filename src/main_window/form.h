@@ -11,6 +11,8 @@ enum class Kind { Label, TextBox, Button };
 /// The dialog face at 8.25 points, or the title's Arial at 11.25 points, bold and italic.
 enum class Font { Dialog, Title };
 enum class Align { Left, Right };
+/// What a click on a button does: the window's handler of that name.
+enum class Action { None, BrowseInputFile, BrowseOutputFile, GenerateOutput, ExitProgram };
 
 struct Control {
     Kind kind = Kind::Label;
@@ -26,6 +28,7 @@ struct Control {
     Align align = Align::Left;
     bool wraps = false;             // at word boundaries, where one line does not fit
     std::string_view labelledBy{};  // the label that names a text box for assistive technology
+    Action action = Action::None;
 };
 
 inline constexpr std::string_view kTitle = "Quillet Version 1.2";
@@ -76,7 +79,8 @@ inline constexpr std::array<Control, 10> kControls = {{
      .left = 6600,
      .top = 1200,
      .width = 975,
-     .height = 375},
+     .height = 375,
+     .action = Action::BrowseInputFile},
     {.kind = Kind::Label,
      .name = "Label2",
      .caption = "Output File:",
@@ -98,7 +102,8 @@ inline constexpr std::array<Control, 10> kControls = {{
      .left = 6600,
      .top = 1800,
      .width = 975,
-     .height = 375},
+     .height = 375,
+     .action = Action::BrowseOutputFile},
     {.kind = Kind::Button,
      .name = "cmdImport",
      .caption = "Generate Output File",
@@ -106,14 +111,16 @@ inline constexpr std::array<Control, 10> kControls = {{
      .top = 2520,
      .width = 1215,
      .height = 495,
-     .wraps = true},
+     .wraps = true,
+     .action = Action::GenerateOutput},
     {.kind = Kind::Button,
      .name = "cmdExit",
      .caption = "Exit",
      .left = 7920,
      .top = 2520,
      .width = 1095,
-     .height = 495},
+     .height = 495,
+     .action = Action::ExitProgram},
 }};
 // clang-format on
 

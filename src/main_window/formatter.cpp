@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 
-#include "platform/progress_dialog.h"
+#include "platform/progress_dialog_qt.h"
 #include "platform/qt_bytes.h"
 #include "resources/quillet_16.xpm"
 #include "resources/quillet_32.xpm"
@@ -81,6 +81,10 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         QWidget* made = makeControl(control);
         made->setObjectName(textOf(control.name));
         made->setGeometry(fromTwips(control));
+        if (auto* button = qobject_cast<QPushButton*>(made)) {
+            connect(button, &QPushButton::clicked, this,
+                    [this, action = control.action] { perform(action); });
+        }
     }
     txtInputFile = child<QLineEdit>("txtInputFile");
     txtOutputFile = child<QLineEdit>("txtOutputFile");
@@ -88,14 +92,25 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         setTabOrder(child<QWidget>(form::kTabOrder[i]), child<QWidget>(form::kTabOrder[i + 1]));
     }
     child<QWidget>(form::kTabOrder.front())->setFocus();
+}
 
-    connect(child<QPushButton>("cmdBrowseInputFile"), &QPushButton::clicked, this,
-            &Formatter::browseInputFile);
-    connect(child<QPushButton>("cmdBrowseOutputFile"), &QPushButton::clicked, this,
-            &Formatter::browseOutputFile);
-    connect(child<QPushButton>("cmdImport"), &QPushButton::clicked, this,
-            &Formatter::generateOutput);
-    connect(child<QPushButton>("cmdExit"), &QPushButton::clicked, this, &Formatter::exitProgram);
+void Formatter::perform(form::Action action) {
+    switch (action) {
+        case form::Action::BrowseInputFile:
+            browseInputFile();
+            break;
+        case form::Action::BrowseOutputFile:
+            browseOutputFile();
+            break;
+        case form::Action::GenerateOutput:
+            generateOutput();
+            break;
+        case form::Action::ExitProgram:
+            exitProgram();
+            break;
+        case form::Action::None:
+            break;
+    }
 }
 
 QWidget* Formatter::makeControl(const form::Control& control) {

@@ -14,6 +14,7 @@ class QLineEdit;
 
 /// Quillet's one window: the controls, the input selection it holds for its whole life, and the
 /// four buttons. Messages and file dialogs go through the services it is given.
+// cppcheck-suppress ctuOneDefinitionRuleViolation ; each build has one front, so one Formatter
 class Formatter : public QWidget {
 public:
     Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent = nullptr);
@@ -28,6 +29,8 @@ private:
         return findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
                              Qt::FindDirectChildrenOnly);
     }
+    /// Runs the handler a button of the table names.
+    void perform(form::Action action);
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,17 +10,17 @@
 #include "main_window/window_state.h"
 #include "messages/messages.h"
 #include "platform/file_dialog.h"
+#include "platform/win32_window.h"
 
 /// Quillet's one window over the Windows API, built from the same table as the Qt window and
 /// calling the same core. Messages and file dialogs go through the services it is given.
-class Win32Formatter {
+// cppcheck-suppress ctuOneDefinitionRuleViolation ; each build has one front, so one Formatter
+class Formatter : private win32::MessageHandler {
 public:
-    Win32Formatter(MessageService& boxes, CommonDialog& dialog);
-    ~Win32Formatter();
-    Win32Formatter(const Win32Formatter&) = delete;
-    Win32Formatter& operator=(const Win32Formatter&) = delete;
+    /// Makes the window, hidden; throws a Failure with the system's reason when it cannot.
+    Formatter(MessageService& boxes, CommonDialog& dialog);
 
-    HWND window() const { return window_; }
+    HWND window() const { return window_.get(); }
     /// The control the table names so.
     HWND control(std::string_view name) const;
     const std::vector<std::string>& inputFiles() const { return state_.inputFiles(); }
@@ -29,8 +28,10 @@ public:
     int run();
 
 private:
-    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
-    LRESULT handle(UINT message, WPARAM w, LPARAM l);
+    std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w, LPARAM l) override;
+    void makeControls(int dpi);
+    void orderControls();
+    void perform(form::Action action);
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();
@@ -38,9 +39,12 @@ private:
 
     MessageService& boxes_;
     WindowState state_;
-    HWND window_ = nullptr;
-    std::vector<HWND> controls_;  // in the table's order
-    HFONT dialogFont_ = nullptr;
-    HFONT titleFont_ = nullptr;
+    // The fonts outlive the window that draws with them.
+    win32::UniqueFont dialogFont_;
+    win32::UniqueFont titleFont_;
+    win32::UniqueWindow window_;
+    std::vector<HWND> controls_;  // in the table's order; the window owns them
+    HWND txtInputFile = nullptr;
+    HWND txtOutputFile = nullptr;
     bool busy_ = false;
 };

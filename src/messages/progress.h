@@ -11,15 +11,13 @@ public:
     virtual ~ProgressSink() = default;
     /// Before each file: how many are done, how many in all, and the next one's path. False
     /// stops the run as a No answer does.
-    virtual bool Progress(int done, int total, const std::string& path) = 0;
+    virtual bool report(int done, int total, const std::string& path) = 0;
 };
 
 /// For runs nobody watches.
 class NoProgress : public ProgressSink {
 public:
-    bool Progress(int /*done*/, int /*total*/, const std::string& /*path*/) override {
-        return true;
-    }
+    bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override { return true; }
 };
 
 /// When a progress window over a run paints, in every front: not before the run has lasted
@@ -55,3 +53,44 @@ private:
 inline std::string ProgressText(int done, int total, const std::string& path) {
     return std::to_string(done) + " of " + std::to_string(total) + " files\n" + path;
 }
+
+/// A progress window's flow, the same in every front: nothing until the pacing says so, then the
+/// window made once, brought up to date and its events taken, so that a Cancel stops the run.
+/// A front gives the window itself through the hooks.
+class PacedProgress : public ProgressSink {
+public:
+    using Clock = ProgressPacing::Clock;
+
+    explicit PacedProgress(Clock clock) : pacing_(std::move(clock)) {}
+
+    bool report(int done, int total, const std::string& path) final {
+        const bool due = pacing_.due();
+        if (cancelled()) {
+            return false;
+        }
+        if (!due) {
+            return true;
+        }
+        if (!made_) {
+            create();
+            made_ = true;
+        }
+        update(done, total, ProgressText(done, total, path));
+        pumpEvents();
+        return !cancelled();
+    }
+
+protected:
+    /// Makes the window, the first time it is due; update follows at once.
+    virtual void create() = 0;
+    /// Shows the window and how far the run is: done of total on the bar, and the text.
+    virtual void update(int done, int total, const std::string& text) = 0;
+    /// Takes the window's pending events: its repaints and a click on Cancel.
+    virtual void pumpEvents() = 0;
+    /// Whether the user has asked to stop; false before the window is made.
+    virtual bool cancelled() const = 0;
+
+private:
+    ProgressPacing pacing_;
+    bool made_ = false;
+};

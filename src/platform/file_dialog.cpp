@@ -55,7 +55,9 @@ void CommonDialog::ShowSave() {
 }
 
 void CommonDialog::show(Kind kind) {
-    const auto chosen = choose({kind, Flags, Filter});
+    // In a save dialog the must-exist bit would forbid a new output; a new one is the point.
+    const std::uint32_t flags = kind == Kind::Save ? Flags & ~dialog_flags::kFileMustExist : Flags;
+    const auto chosen = choose({kind, flags, Filter});
     if (!chosen || chosen->empty()) {
         if (CancelError) {
             throw Failure(failure_number::kCancelled, "Cancel was selected.");

@@ -47,7 +47,7 @@ protected:
         std::string filter;
     };
     /// Shows the dialog and gives the chosen full paths, all in one folder, or nothing when the
-    /// user cancelled.
+    /// user cancelled. The flags are the ones to use: never kFileMustExist in a save dialog.
     virtual std::optional<std::vector<std::string>> choose(const Request& request) = 0;
 
 private:

@@ -94,13 +94,9 @@ std::optional<std::vector<std::string>> QtFileDialog::choose(const Request& requ
                         !open && (request.flags & kOverwritePrompt));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    if (open) {
-        dialog.setFileMode((request.flags & kAllowMultiSelect) ? QFileDialog::ExistingFiles
-                                                               : QFileDialog::ExistingFile);
-    } else {
-        // In a save dialog the must-exist bit would forbid a new output; a new one is the point.
-        dialog.setFileMode(QFileDialog::AnyFile);
-    }
+    dialog.setFileMode((request.flags & kAllowMultiSelect) ? QFileDialog::ExistingFiles
+                       : (request.flags & kFileMustExist)  ? QFileDialog::ExistingFile
+                                                           : QFileDialog::AnyFile);
     // Qt's own question renders a file name as markup; ours asks in plain text.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(nameFilters(request.filter));

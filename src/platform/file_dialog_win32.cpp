@@ -7,6 +7,13 @@
 #include "messages/messages.h"
 #include "platform/win32_text.h"
 
+// The stand-in's flags are the dialog's own bits, passed to it as they are.
+static_assert(dialog_flags::kOverwritePrompt == OFN_OVERWRITEPROMPT);
+static_assert(dialog_flags::kHideReadOnly == OFN_HIDEREADONLY);
+static_assert(dialog_flags::kAllowMultiSelect == OFN_ALLOWMULTISELECT);
+static_assert(dialog_flags::kFileMustExist == OFN_FILEMUSTEXIST);
+static_assert(dialog_flags::kNoReadOnlyReturn == OFN_NOREADONLYRETURN);
+
 namespace {
 
 // Room for any choice: the limit on its length is the stand-in's to enforce, with its own
@@ -55,10 +62,6 @@ std::optional<std::vector<std::string>> Win32FileDialog::choose(const Request& r
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.Flags = request.flags | OFN_EXPLORER;
-    if (!open) {
-        // In a save dialog the must-exist bit would forbid a new output; a new one is the point.
-        dialog.Flags &= ~static_cast<DWORD>(OFN_FILEMUSTEXIST);
-    }
     if ((open ? ::GetOpenFileNameW(&dialog) : ::GetSaveFileNameW(&dialog)) != 0) {
         return pathsOf(buffer);
     }

@@ -1,4 +1,4 @@
-#include "platform/message_box.h"
+#include "platform/message_box_qt.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>

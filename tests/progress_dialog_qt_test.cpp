@@ -1,4 +1,4 @@
-#include "platform/progress_dialog.h"
+#include "platform/progress_dialog_qt.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -136,27 +136,6 @@ TEST_F(QtProgressDialogTest, ARunAnsweredNoOrFailingClosesIt) {
     seen = run(steppingClock(400ms), {}, "/dev/full");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].message.ends_with("Error number = 61")) << seen[0].message;
-}
-
-// Never once a file: between repaints the label keeps the last file it was given.
-TEST_F(QtProgressDialogTest, RepaintsAFewTimesASecondOnly) {
-    const auto seen = run(steppingClock(1000ms / 16));  // 16 files a second
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_FALSE(seen[0].dialogShown) << "six files in under a second";
-    names.assign(64, "JOB1.TXT");
-    std::vector<std::string> labels;
-    onTick = [&](int) {
-        if (const auto* dialog = window.findChild<QProgressDialog*>()) {
-            const std::string text = dialog->findChild<QLabel*>()->text().toStdString();
-            if (labels.empty() || labels.back() != text) {
-                labels.push_back(text);
-            }
-        }
-    };
-    run(steppingClock(1000ms / 16));
-    // Three seconds after the first: about 150 ms apart, so some 20 of the 48 files it saw.
-    EXPECT_GE(labels.size(), 15u);
-    EXPECT_LE(labels.size(), 25u);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include "platform/win32_window.h"
+
+#include <cmath>
+
+#include "messages/messages.h"
+#include "platform/win32_text.h"
+
+namespace win32 {
+
+namespace {
+
+constexpr wchar_t kClass[] = L"QuilletWindow";
+
+// The system's text for an error, without the line end it comes with.
+std::string systemText(DWORD error) {
+    if (error == ERROR_SUCCESS) {
+        return "the system gave no reason";
+    }
+    wchar_t text[512] = {};
+    const DWORD size =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, text, static_cast<DWORD>(std::size(text)), nullptr);
+    std::wstring wide(text, size);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) {
+        wide.pop_back();
+    }
+    return wide.empty() ? "error " + std::to_string(error) : utf8Of(wide);
+}
+
+// Every window of ours answers through this: the handler given at creation arrives with
+// WM_NCCREATE, the first message that can carry it, and is forgotten with WM_NCDESTROY.
+LRESULT CALLBACK route(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        const auto* created = reinterpret_cast<const CREATESTRUCTW*>(l);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+    }
+    auto* handler = reinterpret_cast<MessageHandler*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    const std::optional<LRESULT> answer =
+        handler != nullptr ? handler->handle(window, message, w, l) : std::nullopt;
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    }
+    return answer ? *answer : ::DefWindowProcW(window, message, w, l);
+}
+
+void registerClass() {
+    // Once a process: a second registration of the class would fail.
+    static const ATOM registered = [] {
+        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        type.lpfnWndProc = route;
+        type.hInstance = instance;
+        type.hIcon = ::LoadIconW(instance, L"IDI_ICON1");  // none in the tests' programs
+        type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        type.lpszClassName = kClass;
+        const ATOM atom = ::RegisterClassExW(&type);
+        if (atom == 0) {
+            throwLastError("Cannot register the window class");
+        }
+        return atom;
+    }();
+    static_cast<void>(registered);
+}
+
+}  // namespace
+
+void throwLastError(const char* what) {
+    const DWORD error = ::GetLastError();
+    throw Failure(failure_number::kInternalError, std::string(what) + ": " + systemText(error));
+}
+
+void WindowDestroyer::operator()(HWND window) const {
+    if (::IsWindow(window)) {
+        // Its owner is going: the handler may be half gone already.
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        ::DestroyWindow(window);
+    }
+}
+
+UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler) {
+    registerClass();
+    const std::wstring title = wideOf(spec.title);
+    const HWND made =
+        ::CreateWindowExW(spec.extendedStyle, kClass, title.c_str(), spec.style, spec.place.left,
+                          spec.place.top, spec.place.width, spec.place.height, spec.owner, nullptr,
+                          ::GetModuleHandleW(nullptr), &handler);
+    if (made == nullptr) {
+        throwLastError("Cannot create the window");
+    }
+    return UniqueWindow(made);
+}
+
+HWND createControl(HWND parent, const ControlSpec& spec) {
+    const std::wstring text = wideOf(spec.text);
+    const HWND made =
+        ::CreateWindowExW(spec.extendedStyle, spec.type, text.c_str(), spec.style, spec.place.left,
+                          spec.place.top, spec.place.width, spec.place.height, parent,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                          ::GetModuleHandleW(nullptr), nullptr);
+    if (made == nullptr) {
+        throwLastError("Cannot create a control of the window");
+    }
+    if (spec.font != nullptr) {
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(spec.font), FALSE);
+    }
+    return made;
+}
+
+UniqueFont createFont(const wchar_t* face, double points, int dpi, FontStyle style) {
+    const bool boldItalic = style == FontStyle::BoldItalic;
+    const int height = -static_cast<int>(std::lround(points * dpi / 72));
+    const HFONT made =
+        ::CreateFontW(height, 0, 0, 0, boldItalic ? FW_BOLD : FW_NORMAL, boldItalic ? TRUE : FALSE,
+                      FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    if (made == nullptr) {
+        throwLastError("Cannot create the window's font");
+    }
+    return UniqueFont(made);
+}
+
+int screenDpi() {
+    const HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr) {
+        throwLastError("Cannot read the screen's resolution");
+    }
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+}  // namespace win32

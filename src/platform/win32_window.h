@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include <windows.h>
+
+// Quillet's one layer over the Windows API's windows: one window class, one way from a window to
+// the object that answers it, owners that free what the system lends, and calls whose failure
+// becomes a Failure with the system's reason.
+
+namespace win32 {
+
+/// Throws a Failure described "<what>: <the system's text for the last error>"; call it right
+/// after the call that failed, before any other call can change the last error.
+[[noreturn]] void throwLastError(const char* what);
+
+/// Answers the messages of windows made by createWindow. Nothing may escape handle: the
+/// system's code called it.
+class MessageHandler {
+public:
+    virtual ~MessageHandler() = default;
+    MessageHandler() = default;
+    MessageHandler(const MessageHandler&) = delete;
+    MessageHandler& operator=(const MessageHandler&) = delete;
+
+    /// The answer to one message, or nothing for the system's default handling.
+    virtual std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w, LPARAM l) = 0;
+};
+
+struct WindowDestroyer {
+    /// Destroys the window, if the user has not closed it already, without telling its handler.
+    void operator()(HWND window) const;
+};
+/// Owns a top-level window of ours.
+using UniqueWindow = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
+struct GdiDeleter {
+    void operator()(HGDIOBJ object) const { ::DeleteObject(object); }
+};
+/// Owns a font or a brush that we made.
+using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
+using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter>;
+
+/// Where a window goes, in pixels.
+struct Place {
+    int left = CW_USEDEFAULT;
+    int top = CW_USEDEFAULT;
+    int width = CW_USEDEFAULT;
+    int height = CW_USEDEFAULT;
+};
+
+/// What a top-level window is: its style, title, place, size and owner.
+struct WindowSpec {
+    DWORD style = 0;
+    DWORD extendedStyle = 0;
+    std::string title{};  // UTF-8
+    Place place{};
+    HWND owner = nullptr;
+};
+
+/// A window of Quillet's class whose every message, from WM_NCCREATE to WM_NCDESTROY, goes to
+/// handler first. The class is registered on the first call. Throws a Failure when either fails.
+UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler);
+
+/// What a control is: a system class (L"BUTTON", L"EDIT", ...), its text, styles, place in the
+/// parent's client area, and the id its WM_COMMAND carries.
+struct ControlSpec {
+    const wchar_t* type = L"STATIC";
+    std::string text{};  // UTF-8
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    DWORD extendedStyle = 0;
+    Place place{};
+    int id = 0;
+    HFONT font = nullptr;  // the system's when null
+};
+
+/// A child control of parent, which owns it from then on. Throws a Failure when it cannot be made.
+HWND createControl(HWND parent, const ControlSpec& spec);
+
+enum class FontStyle { Regular, BoldItalic };
+/// The face at the height of points on a screen of dpi. Throws a Failure when the system has no
+/// font to give.
+UniqueFont createFont(const wchar_t* face, double points, int dpi, FontStyle style);
+
+/// The screen's dots per inch, as fonts and layouts are scaled by.
+int screenDpi();
+
+}  // namespace win32
