@@ -318,6 +318,19 @@ TEST_F(FormatterTest, AChoiceTooLongForTheDialogIsReportedAndLeavesNoList) {
     EXPECT_EQ(boxText("txtInputFile"), "A.TXT");
 }
 
+// A name typed with a folder of its own comes back from another folder: never read from the first.
+TEST_F(FormatterTest, ASelectionFromTwoFoldersIsRefusedAndReadsNothing) {
+    chooseInputs({dir.file("A.TXT")});
+    chooseInputs({dir.file("A.TXT"), dir.file("sub/x.txt")});
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The chosen files are not all in one folder: " +
+                                       dir.file("sub/x.txt") + " is not in " + dir.folder() +
+                                       ". Choose files from one folder only.\r\n"
+                                       "Error number = 20477");
+    EXPECT_TRUE(window.inputFiles().empty());
+    EXPECT_EQ(boxText("txtInputFile"), "A.TXT");
+}
+
 TEST_F(FormatterTest, TheOutputBoxGetsTheChosenFullPath) {
     chooseOutput(dir.file("SUMMARY.TXT"));
     EXPECT_EQ(boxText("txtOutputFile"), dir.file("SUMMARY.TXT"));

@@ -165,6 +165,22 @@ TEST_F(FormatterWin32Test, ACancelledChoiceIsSilent) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// As the open dialog gives a name typed with a folder of its own: never read from the first one.
+TEST_F(FormatterWin32Test, ASelectionFromTwoFoldersIsRefusedAndReadsNothing) {
+    write3();
+    dialog.choices.push_back(std::vector{dir.file("JOB1.TXT")});
+    click("cmdBrowseInputFile");
+    dialog.choices.push_back(std::vector{dir.file("JOB1.TXT"), dir.file("sub\\JOB2.TXT")});
+    click("cmdBrowseInputFile");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(
+        boxes.shown[0].text.ends_with("Choose files from one folder only.\r\n"
+                                      "Error number = 20477"))
+        << boxes.shown[0].text;
+    EXPECT_TRUE(window.inputFiles().empty());
+    EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "JOB1.TXT");
+}
+
 // Finds a window of the common dialog class with the given title and acts on it, from a thread
 // of its own while the test's thread waits inside the modal loop.
 class DialogDriver {
