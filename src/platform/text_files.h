@@ -54,8 +54,6 @@ private:
     /// fill(), keeping offsets into the buffer pointing at the same bytes.
     bool refill(std::size_t& scan, std::size_t& equals);
     void scanBlock(std::size_t at);
-    /// The line of buffer_[begin_, stop), whose first "=" is at `equals` or npos.
-    Line lineTo(std::size_t stop, std::size_t equals) const;
 
     FileHandle handle_;
     std::string path_;
