@@ -90,6 +90,8 @@ TEST(KernelsTest, TheScalarKernelIsAlwaysThereAndFirst) {
     EXPECT_STREQ(line_scan::kernels().front().name, "Scalar");
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_EQ(line_scan::kernels().size(), 2u) << "SSE2 is part of x86-64";
+#elif defined(__aarch64__)
+    EXPECT_EQ(line_scan::kernels().size(), 2u) << "NEON is part of AArch64";
 #endif
 }
 
