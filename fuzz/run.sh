@@ -13,11 +13,11 @@ cmake --build "$build"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work  # the harness's own folder goes there too
-for chunk in default 16 1; do
-    mkdir "$work/$chunk"
-    echo "fuzz: row_fuzzer_$chunk for ${seconds}s"
-    "$build/fuzz/row_fuzzer_$chunk" -max_total_time="$seconds" -print_final_stats=1 \
-        -artifact_prefix="$work/$chunk/" "$work/$chunk" fuzz/corpus 2>&1 |
+for variant in default 16 1 scalar; do
+    mkdir "$work/$variant"
+    echo "fuzz: row_fuzzer_$variant for ${seconds}s"
+    "$build/fuzz/row_fuzzer_$variant" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$work/$variant/" "$work/$variant" fuzz/corpus 2>&1 |
         grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::peak_rss_mb|ERROR|SUMMARY'
 done
 echo "fuzz: no findings"

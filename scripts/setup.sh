@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillet needs to build, test and run, when any is missing.
-# With --ci, also what CI adds: lint, fuzzing, the package checks and the Windows build.
+# With --ci, also what CI adds: lint, fuzzing, the package checks, the Windows build and the
+# 64-bit ARM build.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,7 @@ if [ "${1:-}" = "--ci" ]; then
         clang libclang-rt-14-dev
         dpkg-dev lintian desktop-file-utils appstream
         g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip
+        g++-aarch64-linux-gnu qemu-user
     )
 fi
 

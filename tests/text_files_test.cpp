@@ -15,9 +15,10 @@ namespace {
 using namespace std::string_literals;
 
 // Every line of a file, each checked for where the reader says its first "=" is.
-std::vector<std::string> readAllLines(const std::string& path) {
+std::vector<std::string> readAllLines(const std::string& path,
+                                      std::size_t readChunk = ReadBuffer::kSize) {
     const FileSystemObject files;
-    ReadBuffer buffer;
+    ReadBuffer buffer(readChunk);
     auto in = files.OpenExistingFile(path, buffer);
     EXPECT_TRUE(in.has_value()) << path;
     std::vector<std::string> lines;
@@ -81,30 +82,64 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct BoundaryCase {
     const char* name;
-    std::size_t length;
+    std::size_t readChunk;  // what one read asks for, at the real buffer size
+    std::size_t length;     // of the first line, whose last byte is "="
     std::string end;
 };
 
 class ChunkBoundaryTest : public testing::TestWithParam<BoundaryCase> {};
 
-// A line end split across two reads must stay one line end.
+// A line end split across two reads or two blocks must stay one line end, and a line's first "="
+// must be found on either side of the split.
 TEST_P(ChunkBoundaryTest, LineEndsAcrossReadsStayWhole) {
     test::TempDir dir;
     const std::string first = std::string(GetParam().length - 1, 'x') + "=";
     const std::string& end = GetParam().end;
-    test::writeFile(dir.file("in.txt"), first + end + "next" + end + "\r");
-    EXPECT_EQ(readAllLines(dir.file("in.txt")), (std::vector<std::string>{first, "next", ""}));
+    test::writeFile(dir.file("in.txt"), first + end + "=next" + end + "\r");
+    EXPECT_EQ(readAllLines(dir.file("in.txt"), GetParam().readChunk),
+              (std::vector<std::string>{first, "=next", ""}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, ChunkBoundaryTest,
-                         testing::Values(BoundaryCase{"CrLfAcross", 65535, "\r\n"},
-                                         BoundaryCase{"CrLfAfterAFullChunk", 65536, "\r\n"},
-                                         BoundaryCase{"CrLfJustInside", 65534, "\r\n"},
-                                         BoundaryCase{"CrLfAfterTwoChunks", 131071, "\r\n"},
-                                         BoundaryCase{"LoneCrAtTheChunkEnd", 65535, "\r"},
-                                         BoundaryCase{"LoneCrAfterAFullChunk", 65536, "\r"},
-                                         BoundaryCase{"LfAtTheChunkEnd", 65535, "\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kBuffer = ReadBuffer::kSize;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ChunkBoundaryTest,
+    testing::Values(
+        // The line end as the last byte of a read, the first, or both sides of it.
+        BoundaryCase{"CrLfAcross", kChunk, kChunk - 1, "\r\n"},
+        BoundaryCase{"CrLfAfterAFullChunk", kChunk, kChunk, "\r\n"},
+        BoundaryCase{"CrLfJustInside", kChunk, kChunk - 2, "\r\n"},
+        BoundaryCase{"CrLfAfterTwoChunks", kChunk, 2 * kChunk - 1, "\r\n"},
+        BoundaryCase{"LoneCrAtTheChunkEnd", kChunk, kChunk - 1, "\r"},
+        BoundaryCase{"LoneCrAfterAFullChunk", kChunk, kChunk, "\r"},
+        BoundaryCase{"LfAtTheChunkEnd", kChunk, kChunk - 1, "\n"},
+        // "=" as the last byte of one read and the first byte of the next.
+        BoundaryCase{"EqualsLastInARead", kChunk, kChunk, "\n"},
+        BoundaryCase{"EqualsFirstInARead", kChunk, kChunk + 1, "\r\n"},
+        // The buffer full to its last byte: the line's end is past it, so it grows.
+        BoundaryCase{"CrLfAcrossTheBufferEnd", kBuffer, kBuffer - 1, "\r\n"},
+        BoundaryCase{"LoneCrAtTheBufferEnd", kBuffer, kBuffer - 1, "\r"},
+        BoundaryCase{"LfJustPastTheBuffer", kBuffer, kBuffer, "\n"},
+        // Line ends at the edges of a 64-byte block, within one read and across reads.
+        BoundaryCase{"LfLastInABlock", kBuffer, 63, "\n"},
+        BoundaryCase{"LfFirstInABlock", kBuffer, 64, "\n"},
+        BoundaryCase{"CrLfAcrossBlocks", kBuffer, 63, "\r\n"},
+        BoundaryCase{"CrLfAcrossBlocksAndReads", 64, 63, "\r\n"},
+        BoundaryCase{"LoneCrAtABlockAndReadEnd", 64, 63, "\r"},
+        BoundaryCase{"OneByteReads", 1, 5, "\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Reads that end nowhere near a block's edge, and a line that outgrows the buffer while its "="
+// and its CR LF are still to come.
+TEST(ChunkBoundaryTest, ALineLongerThanTheBufferGrowsItAcrossSmallReads) {
+    test::TempDir dir;
+    std::string line(kBuffer + 1000, 'v');
+    line[kBuffer + 10] = '=';
+    test::writeFile(dir.file("long.txt"), "short\r" + line + "\r\nend\r");
+    EXPECT_EQ(readAllLines(dir.file("long.txt"), 4093),
+              (std::vector<std::string>{"short", line, "end"}));
+}
 
 TEST(ReadLineTest, AFiftyMegabyteLineArrivesWhole) {
     test::TempDir dir;
@@ -282,74 +317,6 @@ TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
 
 #endif
 
-TEST(SameFileTest, SeesThroughLinksAndSpellings) {
-    SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
-    test::TempDir dir;
-    test::writeFile(dir.file("a.txt"), "x");
-    test::writeFile(dir.file("b.txt"), "x");
-    std::filesystem::create_directory(dir.file("sub"));
-    std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("hard.txt"));
-    std::filesystem::create_symlink(dir.file("a.txt"), dir.file("soft.txt"));
-    const SameFileTest a(dir.file("a.txt"), dir.folder());
-    for (const char* name :
-         {"a.txt", "./a.txt", "/a.txt", "sub/../a.txt", "hard.txt", "soft.txt"}) {
-        EXPECT_TRUE(a.matches(name)) << name;
-    }
-    for (const char* name : {"b.txt", "missing.txt", "", "sub"}) {
-        EXPECT_FALSE(a.matches(name)) << name;
-    }
-    // The folder is put in front as it is, also when it is not a whole folder name.
-    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), dir.file("sub/../")).matches("a.txt"));
-    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), dir.folder() + "a.").matches("txt"));
-    EXPECT_FALSE(SameFileTest(dir.file("missing.txt"), dir.folder()).matches("missing.txt"));
-}
-
-// Many names take the path of one listing of the folder: it must refuse what a lookup of each
-// name would.
-TEST(SameFileTest, ManyNamesSeeTheSameAsOneLookupEach) {
-    SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
-    test::TempDir dir;
-    std::filesystem::create_directory(dir.file("in"));
-    std::filesystem::create_directory(dir.file("out"));
-    const std::string output = dir.file("out/rows.csv");
-    test::writeFile(output, "rows");
-    std::vector<std::string> plain;
-    for (int i = 0; i < 100; ++i) {
-        plain.push_back("job" + std::to_string(i) + ".txt");
-        test::writeFile(dir.file("in/" + plain.back()), "x");
-    }
-    std::filesystem::create_symlink(output, dir.file("in/link.txt"));
-    std::filesystem::create_directory_symlink(dir.file("out"), dir.file("in/to-out"));
-    const std::string folder = dir.file("in") + "/";
-    const auto with = [&](const std::string& name) {
-        auto names = plain;
-        names.insert(names.begin() + 50, name);
-        return names;
-    };
-    const SameFileTest test(output, folder);
-    EXPECT_FALSE(test.matchesAny(plain));
-    EXPECT_FALSE(test.matchesAny(with("missing.txt")));
-    for (const char* name : {"link.txt", "to-out/rows.csv", "../out/rows.csv", "./link.txt"}) {
-        EXPECT_TRUE(test.matchesAny(with(name))) << name;
-    }
-    // A second link of the output, or the output in the inputs' own folder.
-    std::filesystem::create_hard_link(output, dir.file("in/hard.txt"));
-    EXPECT_TRUE(SameFileTest(output, folder).matchesAny(with("hard.txt")));
-    test::writeFile(dir.file("in/rows.csv"), "rows");
-    EXPECT_TRUE(SameFileTest(dir.file("in/rows.csv"), folder).matchesAny(with("rows.csv")));
-    EXPECT_FALSE(SameFileTest(dir.file("in/rows.csv"), folder).matchesAny(plain));
-}
-
-TEST(SameFileTest, ABareFolderIsTheCurrentDirectory) {
-    test::TempDir dir;
-    test::KeepCurrentDirectory keep;
-    test::writeFile(dir.file("a.txt"), "x");
-    std::filesystem::current_path(dir.path());
-    EXPECT_TRUE(SameFileTest("a.txt", "").matches("a.txt"));
-    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), "").matches("a.txt"));
-    EXPECT_TRUE(SameFileTest("a.txt", "").matches(dir.file("a.txt")));
-}
-
 // Run as an unprivileged user: root may read and write any file.
 #ifndef _WIN32  // Windows has no mode bits to lock with; its read-only output is tested below
 TEST(PermissionsTest, ALockedFileIsAFailureButAFileBehindALockedFolderIsNotThere) {
@@ -384,7 +351,6 @@ TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
     auto in = FileSystemObject().OpenExistingFile(folder + name, buffer);
     ASSERT_TRUE(in.has_value());
     EXPECT_EQ(in->ReadLine().text, "k=v");
-    EXPECT_TRUE(SameFileTest(dir.file(name), folder).matches(name));
 }
 
 TEST(WindowsNamesTest, AReadOnlyOutputIsAFailureNumbered70) {

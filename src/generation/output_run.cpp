@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "generation/stats_format.h"
+#include "platform/same_file.h"
 
 namespace {
 

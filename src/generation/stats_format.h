@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/text_files.h"
+#include "platform/line.h"
 
 // How the lines of a job statistics file become one comma-delimited row. Pure byte handling,
 // inline: it runs once a line.

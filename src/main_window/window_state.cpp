@@ -3,12 +3,9 @@
 #include "file_choice/input_choice.h"
 #include "file_choice/output_choice.h"
 #include "generation/output_run.h"
-#include "platform/text_files.h"
 
 WindowState::WindowState(MessageService& boxes, CommonDialog& dialog)
     : boxes_(boxes), CommonDialog1(dialog) {}
-
-WindowState::~WindowState() = default;
 
 std::string WindowState::browseInputFile() {
     // Emptied first: a cancelled or failed choice leaves no selection behind.
@@ -24,8 +21,5 @@ std::string WindowState::browseOutputFile() {
 }
 
 void WindowState::generateOutput(const std::string& outputName, ProgressSink& progress) {
-    if (!fsoFiles) {
-        fsoFiles = std::make_unique<const FileSystemObject>();
-    }
-    GenerateOutput(colInputFiles, strInputFolder, outputName, *fsoFiles, boxes_, progress);
+    GenerateOutput(colInputFiles, strInputFolder, outputName, fsoFiles, boxes_, progress);
 }

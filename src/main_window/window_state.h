@@ -1,14 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "platform/file_dialog.h"
-
-class FileSystemObject;
+#include "platform/text_files.h"
 
 /// What a Quillet window holds for its whole life, and what its three working buttons do with
 /// it, whatever toolkit draws the window. Failures are thrown: each front runs these in its
@@ -16,7 +14,6 @@ class FileSystemObject;
 class WindowState {
 public:
     WindowState(MessageService& boxes, CommonDialog& dialog);
-    ~WindowState();
     WindowState(const WindowState&) = delete;
     WindowState& operator=(const WindowState&) = delete;
 
@@ -35,5 +32,5 @@ private:
     CommonDialog& CommonDialog1;
     std::vector<std::string> colInputFiles;
     std::string strInputFolder;
-    std::unique_ptr<const FileSystemObject> fsoFiles;  // made on the first run
+    FileSystemObject fsoFiles;
 };

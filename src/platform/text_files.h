@@ -2,71 +2,36 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/line.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
 
-/// A name in the core's bytes as the system's path: UTF-8 on Windows, the bytes themselves
-/// elsewhere.
-inline std::filesystem::path NativePath(const std::string& name) {
-#ifdef _WIN32
-    return {std::u8string(name.begin(), name.end())};
-#else
-    return {name};
-#endif
-}
-
-/// What tells one file from another, whatever name reaches it.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-/// Memory from malloc, so that growing a large buffer can remap it rather than copy it.
-struct FreeDeleter {
-    void operator()(char* bytes) const { std::free(bytes); }
-};
-using Bytes = std::unique_ptr<char, FreeDeleter>;
-
-/// An open file descriptor; closing it on the way out reports nothing.
-class FileHandle {
-public:
-    explicit FileHandle(int handle = -1) : handle_(handle) {}
-    FileHandle(FileHandle&& other) noexcept;
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    ~FileHandle() { close(); }
-    int get() const { return handle_; }
-    /// Returns whether the file closed cleanly; true when none was open.
-    bool close();
-
-private:
-    int handle_;
-};
-
 /// The read buffer of a whole run, handed from file to file so that no file allocates its own.
 class ReadBuffer {
 public:
+    /// What the buffer holds at first: large enough that a typical statistics file arrives in
+    /// one read.
+    static constexpr std::size_t kSize = std::size_t{256} * 1024;
+
+    /// A buffer whose reads ask for as much as fits (less in a build that sets
+    /// QUILLET_READ_CHUNK).
     ReadBuffer();
+    /// A buffer whose reads ask for at most `readChunk` bytes (at least 1), so that a test can
+    /// make lines and line ends cross reads at the real buffer size.
+    explicit ReadBuffer(std::size_t readChunk);
 
 private:
     friend class InputTextStream;
     Bytes data_;
     std::size_t capacity_;
-};
-
-/// One line as read: its bytes without the terminator, and the offset of its first "=", or npos.
-struct Line {
-    std::string_view text;
-    std::size_t equals;
+    std::size_t readChunk_;
 };
 
 /// A file open for reading. Lines end at CR LF, LF or a lone CR; a last line needs no end.
@@ -149,29 +114,6 @@ private:
     std::size_t end_ = 0;
 };
 
-/// Tells whether names given as folder + name reach one given file: through links and other
-/// spellings too. The folder is looked up once, not once a name.
-class SameFileTest {
-public:
-    /// Matches nothing when nothing is at `path`.
-    SameFileTest(const std::string& path, const std::string& folder);
-    bool matches(const std::string& name) const;
-    /// Whether any of the names matches; for many names, without a lookup of each.
-    bool matchesAny(const std::vector<std::string>& names) const;
-
-private:
-    // From this many names on, one listing of the folder costs less than a lookup a name.
-    static constexpr std::size_t kListingFrom = 64;
-    std::optional<bool> byListing(const std::vector<std::string>& names) const;
-
-    std::optional<FileIdentity> target_;
-    bool onlyLinksReach_ = false;  // the target can be reached from the folder by a link only
-    FileHandle folder_;            // POSIX: where lookups start; none: the current directory
-    std::string folderPath_;       // the folder up to its last separator: what is listed
-    std::string namePrefix_;       // the part of the folder after its last separator
-    mutable std::string lookup_;   // kept from name to name, so that none allocates
-};
-
 class FileSystemObject {
 public:
     /// Creates the file or empties it. Never blocks: a FIFO without a reader is a failure.
@@ -181,7 +123,3 @@ public:
     std::optional<InputTextStream> OpenExistingFile(const std::string& path,
                                                     ReadBuffer& buffer) const;
 };
-
-/// Makes a failed write a failure: a reader that went away or a file-size limit would otherwise
-/// end the process silently by signal.
-void IgnoreWriteSignals();

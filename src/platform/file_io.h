@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The few system calls the text-file service needs, under one spelling for POSIX and Windows,
+// and the failures they end in. Each system's half is in file_io_posix.cpp or file_io_win32.cpp.
+
+/// A name in the core's bytes as the system's path: UTF-8 on Windows, the bytes themselves
+/// elsewhere.
+inline std::filesystem::path NativePath(const std::string& name) {
+#ifdef _WIN32
+    return {std::u8string(name.begin(), name.end())};
+#else
+    return {name};
+#endif
+}
+
+/// What tells one file from another, whatever name reaches it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// Memory from malloc, so that growing a large buffer can remap it rather than copy it.
+struct FreeDeleter {
+    void operator()(char* bytes) const { std::free(bytes); }
+};
+using Bytes = std::unique_ptr<char, FreeDeleter>;
+
+/// An open file descriptor; closing it on the way out reports nothing.
+class FileHandle {
+public:
+    explicit FileHandle(int handle = -1) : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    ~FileHandle() { close(); }
+    int get() const { return handle_; }
+    /// Returns whether the file closed cleanly; true when none was open.
+    bool close();
+
+private:
+    int handle_;
+};
+
+/// Makes a failed write a failure: a reader that went away or a file-size limit would otherwise
+/// end the process silently by signal.
+void IgnoreWriteSignals();
+
+namespace file_io {
+
+/// The characters that end a folder's name in a path.
+#ifdef _WIN32
+inline constexpr std::string_view kSeparators = "\\/";
+#else
+inline constexpr std::string_view kSeparators = "/";
+#endif
+
+enum class FileKind { Regular, Folder, Other };
+
+/// What the service asks of an open file.
+struct FileStatus {
+    FileKind kind = FileKind::Other;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+};
+
+/// Opens for reading; never blocks, so a FIFO returns at once. No handle, errno set, on failure.
+FileHandle openForReading(const std::string& path);
+/// Creates or empties for writing: opening never blocks, writes do. No handle, errno set, on
+/// failure.
+FileHandle openForWriting(const std::string& path);
+/// Reads up to `size` bytes: how many, 0 at the end, or -1 with errno set.
+long long readSome(const FileHandle& file, char* into, std::size_t size);
+/// Writes up to `size` bytes: how many, or -1 with errno set.
+long long writeSome(const FileHandle& file, const char* from, std::size_t size);
+/// The status of an open file; nothing, errno set, when the system will not tell.
+std::optional<FileStatus> statusOf(const FileHandle& file);
+/// The kind of what is at the path, following links; nothing when nothing can be reached there.
+std::optional<FileKind> kindAt(const std::string& path);
+
+/// Whether a folder is at the path.
+bool isFolder(const std::string& path);
+/// Whether an input that failed to open with `error` counts as not there, as an existence test
+/// would see it.
+bool isMissing(int error, const std::string& path);
+/// The system's words for `error`; an unknown 0 reads as an I/O error.
+std::string reasonOf(int error);
+/// The failure number for a file that would not open for reading or writing.
+std::int32_t openFailureNumber(int error, bool reading);
+/// Throws the failure of a file that would not open, naming it and `reason`.
+[[noreturn]] void failOpen(const std::string& path, bool reading, int error,
+                           const std::string& reason);
+/// Throws the failure of a write or close of the output with `error`.
+[[noreturn]] void failWrite(const std::string& path, int error);
+
+/// `size` bytes from malloc; bad_alloc when there are none.
+Bytes allocate(std::size_t size);
+/// Makes `bytes` `size` long, keeping what it holds; bad_alloc when it cannot.
+void grow(Bytes& bytes, std::size_t size);
+
+}  // namespace file_io

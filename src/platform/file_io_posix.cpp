@@ -1,0 +1,86 @@
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_io.h"
+
+bool FileHandle::close() {
+    const int handle = std::exchange(handle_, -1);
+    return handle < 0 || ::close(handle) == 0;
+}
+
+void IgnoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace file_io {
+
+namespace {
+
+FileKind kindOf(const struct stat& status) {
+    switch (status.st_mode & S_IFMT) {
+        case S_IFREG:
+            return FileKind::Regular;
+        case S_IFDIR:
+            return FileKind::Folder;
+        default:
+            return FileKind::Other;
+    }
+}
+
+}  // namespace
+
+// Non-blocking, so that opening a FIFO returns at once; it does nothing to regular files.
+FileHandle openForReading(const std::string& path) {
+    return FileHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+FileHandle openForWriting(const std::string& path) {
+    FileHandle file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.get() < 0) {
+        return file;
+    }
+    // Open without blocking, write blocking: a slow reader must not make rows fail.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        file.close();
+        errno = error;
+    }
+    return file;
+}
+
+long long readSome(const FileHandle& file, char* into, std::size_t size) {
+    return ::read(file.get(), into, size);
+}
+
+long long writeSome(const FileHandle& file, const char* from, std::size_t size) {
+    return ::write(file.get(), from, size);
+}
+
+std::optional<FileStatus> statusOf(const FileHandle& file) {
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileStatus{
+        kindOf(status),
+        static_cast<std::uint64_t>(status.st_size),
+        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+std::optional<FileKind> kindAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return kindOf(status);
+}
+
+}  // namespace file_io

@@ -1,0 +1,91 @@
+#include "platform/file_io_win32.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    BY_HANDLE_FILE_INFORMATION got{};
+    if (!::GetFileInformationByHandle(handle, &got)) {
+        return {};
+    }
+    if (info != nullptr) {
+        *info = got;
+    }
+    return {got.dwVolumeSerialNumber + 1,  // never the {} of a file that could not be asked
+            (std::uint64_t{got.nFileIndexHigh} << 32) | got.nFileIndexLow};
+}
+
+bool FileHandle::close() {
+    const int handle = std::exchange(handle_, -1);
+    return handle < 0 || ::_close(handle) == 0;
+}
+
+void IgnoreWriteSignals() {}  // Windows ends no process for a failed write
+
+namespace file_io {
+
+namespace {
+
+// Names are UTF-8 in the core and UTF-16 at every system call, so that every name opens and the
+// same-file test sees what the reads see.
+FileHandle openFile(const std::string& path, int flags) {
+    return FileHandle(
+        ::_wopen(NativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
+}
+
+FileKind kindOf(unsigned mode) {
+    switch (mode & _S_IFMT) {
+        case _S_IFREG:
+            return FileKind::Regular;
+        case _S_IFDIR:
+            return FileKind::Folder;
+        default:
+            return FileKind::Other;
+    }
+}
+
+// One call reads or writes at most this much: the count is an unsigned int.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+}  // namespace
+
+FileHandle openForReading(const std::string& path) {
+    return openFile(path, _O_RDONLY);
+}
+
+FileHandle openForWriting(const std::string& path) {
+    return openFile(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
+}
+
+long long readSome(const FileHandle& file, char* into, std::size_t size) {
+    return ::_read(file.get(), into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
+}
+
+long long writeSome(const FileHandle& file, const char* from, std::size_t size) {
+    return ::_write(file.get(), from, static_cast<unsigned>(std::min(size, kMostAtOnce)));
+}
+
+std::optional<FileStatus> statusOf(const FileHandle& file) {
+    struct _stat64 status {};
+    if (::_fstat64(file.get(), &status) != 0) {
+        return std::nullopt;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+    return FileStatus{kindOf(status.st_mode), static_cast<std::uint64_t>(status.st_size),
+                      identityOf(handle)};
+}
+
+std::optional<FileKind> kindAt(const std::string& path) {
+    struct _stat64 status {};
+    if (::_wstat64(NativePath(path).c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return kindOf(status.st_mode);
+}
+
+}  // namespace file_io

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// The block scanner under the line reader: where the line ends and the "=" are in 64 bytes at
+// a time, so that a line's bytes are looked at once, not once a byte and a branch each.
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define QUILLET_SCAN_SSE2 1
+#endif
+#if defined(__aarch64__) || defined(_M_ARM64)
+#define QUILLET_SCAN_NEON 1
+#endif
+
+namespace line_scan {
+
+/// How many bytes one block holds: one bit of a mask each.
+inline constexpr std::size_t kBlockSize = 64;
+
+/// Bit i tells whether byte i of a block is a CR or LF (`ends`) and whether it is "=" (`equals`).
+struct Masks {
+    std::uint64_t ends;
+    std::uint64_t equals;
+    bool operator==(const Masks&) const = default;
+};
+
+/// The masks of the 64 bytes at `from`, a byte at a time; on every build, the measure of the rest.
+Masks masksScalar(const char* from);
+#ifdef QUILLET_SCAN_SSE2
+/// The masks of the 64 bytes at `from`, 16 at a time with SSE2.
+Masks masksSse2(const char* from);
+#endif
+#ifdef QUILLET_SCAN_NEON
+/// The masks of the 64 bytes at `from`, 16 at a time with NEON.
+Masks masksNeon(const char* from);
+#endif
+
+/// A kernel by name, for tests and measurements that call each one.
+struct Kernel {
+    const char* name;
+    Masks (*masks)(const char* from);
+};
+/// Every kernel this machine can run, the scalar one first.
+std::span<const Kernel> kernels();
+
+/// The masks by the best kernel of this build, chosen when it is compiled: the scalar one when
+/// QUILLET_SCALAR_SCAN is defined.
+Masks masksOf(const char* from);
+
+/// `bits` with all but its lowest set bit cleared; 0 stays 0.
+constexpr std::uint64_t lowestSetBit(std::uint64_t bits) {
+    return bits & (0 - bits);
+}
+
+}  // namespace line_scan
