@@ -12,7 +12,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
     -DQUILLET_GUI=OFF -DQUILLET_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 echo "windows: cross build in $((SECONDS - started)) s"
-for program in "$build"/quillet.exe "$build"/tests/core_tests.exe "$build"/bench/run_generation.exe; do
+for program in "$build"/quillet.exe "$build"/tests/core_tests.exe "$build"/tools/run_generation.exe; do
     if x86_64-w64-mingw32-objdump -p "$program" | grep 'DLL Name' |
         grep -viqE 'KERNEL32|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32'; then
         echo "windows: $program needs a DLL beyond the system's"
@@ -34,7 +34,7 @@ work=$(mktemp -d)
 trap 'setpriv --reuid=nobody --regid=nogroup --clear-groups env WINEPREFIX="$work/prefix" \
     wineserver -k 2>/dev/null || true; rm -rf "$work" || true' EXIT
 cp "$build"/tests/core_tests.exe "$build"/tests/gui_win32_tests.exe \
-    "$build"/bench/run_generation.exe "$work"
+    "$build"/tools/run_generation.exe "$work"
 mkdir "$work/data"
 printf 'Time of report=t\r\nA=1\r\n' >"$work/data/$(printf '\xe2\x82\xac').TXT"
 printf 'bad\r\n' >"$work/data/BAD.TXT"

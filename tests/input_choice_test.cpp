@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "messages/messages.h"
+
 namespace {
 
 struct SelectionCase {
@@ -41,6 +43,42 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{
             "NonAsciiNames", {"/données/résumé.txt"}, {"résumé.txt"}, "/données/", "résumé.txt"},
         SelectionCase{"Nothing", {}, {}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> paths;
+    std::string description;
+};
+
+class ParseSelectionRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ParseSelectionRefusalTest, RefusesFilesFromMoreThanOneFolder) {
+    try {
+        ParseSelection(GetParam().paths);
+        ADD_FAILURE() << "a selection from several folders was taken";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), failure_number::kInvalidFileName);
+        EXPECT_EQ(failure.description(), GetParam().description);
+    }
+}
+
+// As a Windows open dialog gives a name typed with a folder: the dialog's folder in front.
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ParseSelectionRefusalTest,
+    testing::Values(
+        RefusalCase{"ASubFolder",
+                    {"/stats/JOB1.TXT", "/stats/sub/x.txt"},
+                    "The chosen files are not all in one folder: /stats/sub/x.txt is not in "
+                    "/stats/. Choose files from one folder only."},
+        RefusalCase{"TheParentFolder",
+                    {"/stats/JOB1.TXT", "/stats/../x.txt"},
+                    "The chosen files are not all in one folder: /stats/../x.txt is not in "
+                    "/stats/. Choose files from one folder only."},
+        RefusalCase{"OnlyTheFirstInAnother",
+                    {"/a/JOB1.TXT", "/b/JOB2.TXT", "/b/JOB3.TXT"},
+                    "The chosen files are not all in one folder: /b/JOB2.TXT is not in /a/. "
+                    "Choose files from one folder only."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

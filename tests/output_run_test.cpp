@@ -267,6 +267,68 @@ TEST_F(GenerateOutputTest, MoreNamesThanTheLimitOverflowAfterTheOutputIsEmptied)
     EXPECT_EQ(test::readFile(out), "");
 }
 
+// Told before each file, in list order; stopping there ends the run as a No answer does, before
+// that file is looked at.
+class RecordingProgress : public ProgressSink {
+public:
+    struct Told {
+        int done;
+        int total;
+        std::string path;
+        bool operator==(const Told&) const = default;
+    };
+    bool Progress(int done, int total, const std::string& path) override {
+        told.push_back({done, total, path});
+        return static_cast<int>(told.size()) != stopAt;
+    }
+    std::vector<Told> told;
+    int stopAt = 0;  // the call that answers stop, counted from 1; 0: none
+};
+
+TEST_F(GenerateOutputTest, ProgressIsToldBeforeEachFileAndItsStopEndsTheRunThere) {
+    write("JOB1.TXT", kJob1);
+    write("JOB3.TXT", kJob3);
+    const auto runWith = [&](RecordingProgress& sink, const std::vector<std::string>& names,
+                             std::deque<Answer> answers = {}, const std::string& output = {}) {
+        test::ScriptedMessages boxes(std::move(answers));
+        GenerateOutput(names, dir.folder(), output.empty() ? out : output, FileSystemObject(),
+                       boxes, sink);
+        return boxes.shown;
+    };
+    using Told = RecordingProgress::Told;
+
+    RecordingProgress all;
+    EXPECT_EQ(runWith(all, {"JOB1.TXT", "JOB3.TXT"}),
+              std::vector{summary("Import completed successfully, file(s) processed = 2")});
+    EXPECT_EQ(all.told, (std::vector<Told>{{0, 2, path("JOB1.TXT")}, {1, 2, path("JOB3.TXT")}}));
+
+    // The stopped-at file is never opened: a missing one says nothing.
+    RecordingProgress stopped;
+    stopped.stopAt = 2;
+    EXPECT_EQ(runWith(stopped, {"JOB1.TXT", "GONE.TXT", "JOB3.TXT"}),
+              std::vector{summary("Import terminated without completing.")});
+    EXPECT_EQ(stopped.told.size(), 2u);
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+
+    RecordingProgress first;
+    first.stopAt = 1;
+    EXPECT_EQ(runWith(first, {"JOB1.TXT"}),
+              std::vector{summary("Import terminated without completing.")});
+    EXPECT_EQ(test::readFile(out), "");
+
+    // Nothing after the end: a missing file, a No, a refusal before any file.
+    RecordingProgress missing;
+    runWith(missing, {"GONE.TXT", "JOB1.TXT"});
+    EXPECT_EQ(missing.told, (std::vector<Told>{{0, 2, path("GONE.TXT")}}));
+    write("BAD.TXT", kBadFirstLine);
+    RecordingProgress answeredNo;
+    runWith(answeredNo, {"BAD.TXT", "JOB1.TXT"}, {Answer::No});
+    EXPECT_EQ(answeredNo.told.size(), 1u);
+    RecordingProgress refused;
+    runWith(refused, {"JOB1.TXT"}, {}, path("JOB1.TXT"));
+    EXPECT_TRUE(refused.told.empty());
+}
+
 TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {
     const int before = test::openDescriptorCount();
     if (before < 0) {

@@ -1,5 +1,7 @@
 #include "file_choice/input_choice.h"
 
+#include "messages/messages.h"
+
 namespace {
 constexpr std::uint32_t kOpenFlags =
     dialog_flags::kFileMustExist | dialog_flags::kAllowMultiSelect | dialog_flags::kHideReadOnly;
@@ -14,6 +16,13 @@ InputChoice ParseSelection(const std::vector<std::string>& paths) {
     }
     choice.folder = FolderOf(paths.front());
     for (const auto& path : paths) {
+        // A name typed with a folder of its own would otherwise be read from the first folder:
+        // a file the user never chose.
+        if (FolderOf(path) != choice.folder) {
+            throw Failure(failure_number::kInvalidFileName,
+                          "The chosen files are not all in one folder: " + path + " is not in " +
+                              choice.folder + ". Choose files from one folder only.");
+        }
         if (!choice.names.empty()) {
             choice.boxText += ' ';
         }

@@ -14,7 +14,8 @@ struct InputChoice {
     std::string boxText;             ///< the names joined by single spaces
 };
 
-/// Turns the chosen full paths, all in one folder, into the input selection.
+/// Turns the chosen full paths into the input selection; paths from more than one folder are a
+/// failure, so that no name is ever read from another folder than its own.
 InputChoice ParseSelection(const std::vector<std::string>& paths);
 
 /// Shows the open dialog for one or several existing text files. A cancel raises failure 32755.

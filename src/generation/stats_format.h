@@ -29,8 +29,8 @@ inline std::string_view ExtractValue(std::string_view line) {
 }
 
 /// Whether a first line starts, to the byte, with the report line prefix.
-inline bool IsReportLine(std::string_view line) {
-    return line.starts_with(kReportLinePrefix);
+inline bool IsReportLine(std::string_view line, std::string_view prefix = kReportLinePrefix) {
+    return line.starts_with(prefix);
 }
 
 /// Adds one line's field to the row being built, which starts with the file name: "," and the

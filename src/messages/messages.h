@@ -53,6 +53,7 @@ inline constexpr std::int32_t kPermissionDenied = 70;
 inline constexpr std::int32_t kPathFileAccess = 75;
 inline constexpr std::int32_t kPathNotFound = 76;
 inline constexpr std::int32_t kChoiceTooLong = 20476;
+inline constexpr std::int32_t kInvalidFileName = 20477;
 inline constexpr std::int32_t kCancelled = 32755;
 }  // namespace failure_number
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,10 @@
 #endif
 
 #include "generation/output_run.h"
+#include "platform/text_files.h"
+#ifdef _WIN32
+#include "platform/win32_text.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -127,18 +132,69 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
     for (int i = 0; i < count; ++i) {
-        const int size =
-            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), size, nullptr, nullptr);
-        text.pop_back();
-        arguments.push_back(std::move(text));
+        arguments.push_back(utf8Of(wide[i]));
     }
     ::LocalFree(wide);
     return arguments;
 #else
     return {argv, argv + argc};
 #endif
+}
+
+struct Options {
+    Answer answer = Answer::Yes;
+    std::optional<std::string> folder;
+    std::optional<std::string> output;
+    std::string namesFrom;
+    bool printProgress = false;
+    std::vector<std::string> names;
+};
+
+// The options as given, or nothing on a usage error.
+std::optional<Options> parse(const std::vector<std::string>& args) {
+    Options options;
+    bool optionsEnd = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (optionsEnd || !arg.starts_with("--")) {
+            options.names.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "--progress") {
+            options.printProgress = true;
+        } else if (arg == "--answer" && hasValue && (args[i + 1] == "yes" || args[i + 1] == "no")) {
+            options.answer = args[++i] == "yes" ? Answer::Yes : Answer::No;
+        } else if (arg == "--folder" && hasValue) {
+            options.folder = args[++i];
+        } else if (arg == "--output" && hasValue) {
+            options.output = args[++i];
+        } else if (arg == "--names-from" && hasValue) {
+            options.namesFrom = args[++i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!options.folder || !options.output || options.namesFrom.empty() == options.names.empty()) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+// Fills the names from the names list; why not, or nothing.
+std::optional<std::string> readNamesList(Options& options) {
+    // A FIFO or a device would block or never end.
+    std::error_code error;
+    if (!fs::is_regular_file(NativePath(options.namesFrom), error)) {
+        return options.namesFrom + " is not a regular file";
+    }
+    if (fs::equivalent(NativePath(options.namesFrom), NativePath(*options.output), error)) {
+        return "the output " + *options.output + " is the names list";
+    }
+    if (!readNames(options.namesFrom, options.names)) {
+        return "cannot read " + options.namesFrom;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -150,64 +206,20 @@ int main(int argc, char** argv) {
     // Lines end with LF on every system, as scripts reading them expect.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const std::vector<std::string> args = argumentsOf(argc, argv);
-    Answer answer = Answer::Yes;
-    std::string folder;
-    std::string output;
-    std::string namesFrom;
-    bool haveFolder = false;
-    bool haveOutput = false;
-    bool options = true;
-    bool printProgress = false;
-    std::vector<std::string> names;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (!options || !arg.starts_with("--")) {
-            names.push_back(arg);
-        } else if (arg == "--") {
-            options = false;
-        } else if (arg == "--progress") {
-            printProgress = true;
-        } else if (arg == "--answer" && hasValue) {
-            const std::string& value = args[++i];
-            if (value != "yes" && value != "no") {
-                return usage();
-            }
-            answer = value == "yes" ? Answer::Yes : Answer::No;
-        } else if (arg == "--folder" && hasValue) {
-            folder = args[++i];
-            haveFolder = true;
-        } else if (arg == "--output" && hasValue) {
-            output = args[++i];
-            haveOutput = true;
-        } else if (arg == "--names-from" && hasValue) {
-            namesFrom = args[++i];
-        } else {
-            return usage();
-        }
-    }
-    if (!haveFolder || !haveOutput || (namesFrom.empty() == names.empty())) {
+    auto options = parse(argumentsOf(argc, argv));
+    if (!options) {
         return usage();
     }
-    if (!namesFrom.empty()) {
-        // A FIFO or a device would block or never end.
-        std::error_code error;
-        if (!fs::is_regular_file(NativePath(namesFrom), error)) {
-            return usage(namesFrom + " is not a regular file");
-        }
-        if (fs::equivalent(NativePath(namesFrom), NativePath(output), error)) {
-            return usage("the output " + output + " is the names list");
-        }
-        if (!readNames(namesFrom, names)) {
-            return usage("cannot read " + namesFrom);
+    if (!options->namesFrom.empty()) {
+        if (const auto why = readNamesList(*options)) {
+            return usage(*why);
         }
     }
-    PrintingService service(answer);
+    PrintingService service(options->answer);
     PrintingProgress printing;
     NoProgress silent;
-    GenerateOutput(names, folder, output, FileSystemObject(), service,
-                   printProgress ? static_cast<ProgressSink&>(printing) : silent);
+    GenerateOutput(options->names, *options->folder, *options->output, FileSystemObject(), service,
+                   options->printProgress ? static_cast<ProgressSink&>(printing) : silent);
     if (service.writeError() != 0) {
         std::cerr << "run_generation: cannot write to standard output: "
                   << std::strerror(service.writeError()) << '\n';
