@@ -126,3 +126,10 @@ int openDescriptorCount() {
 }
 
 }  // namespace test
+
+void PrintTo(const Message& message, std::ostream* out) {
+    *out << '{' << testing::PrintToString(message.text) << ", "
+         << (message.buttons == Buttons::YesNo ? "YesNo" : "Ok") << ", "
+         << (message.icon == Icon::Critical ? "Critical" : "None") << ", "
+         << testing::PrintToString(message.title) << '}';
+}

@@ -11,6 +11,9 @@
 #include "messages/messages.h"
 #include "platform/file_dialog.h"
 
+/// Messages as GoogleTest prints them when an expectation fails: every field, readable.
+void PrintTo(const Message& message, std::ostream* out);
+
 namespace test {
 
 /// A fresh folder for one test, removed with everything in it afterwards.
