@@ -202,6 +202,20 @@ TEST_F(GenerateOutputTest, ANonAsciiInputAsItsOwnOutputIsRefused) {
 }
 
 #ifdef _WIN32
+// A device opens as if it were a file, takes the rows and keeps none of them.
+TEST_F(GenerateOutputTest, ADeviceIsNoOutput) {
+    write("JOB1.TXT", kJob1);
+    for (const std::string device : {"NUL", "nul.txt", "CON", "COM1.txt", "LPT9", "aux.csv"}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(run({"JOB1.TXT"}, {}, device),
+                  std::vector{messages::FailureReport(Failure(
+                      failure_number::kPathFileAccess,
+                      "Cannot create output file " + device + ": it is a device, not a file"))});
+    }
+    EXPECT_EQ(run({"JOB1.TXT"}, {}, path("CONSOLE.TXT")),
+              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+}
+
 TEST_F(GenerateOutputTest, BackslashFoldersEndToEnd) {
     const std::string folder = test::bytesOf(dir.path()) + "\\";
     write("JOB1.TXT", kJob1);
