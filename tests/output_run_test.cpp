@@ -312,17 +312,17 @@ TEST_F(GenerateOutputTest, ALinkEitherWayBetweenAnInputAndTheOutputIsRefusedAmon
         write(names.back(), kJob1);
     }
     test::writeFile(out, "earlier rows\r\n");
-    std::error_code error;
-    std::filesystem::create_symlink(NativePath(out), NativePath(path("LINK.TXT")), error);
-    if (error) {
-        GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
+    if (!test::makeSymlink(out, path("LINK.TXT")) ||
+        test::readFile(path("LINK.TXT")) != "earlier rows\r\n") {
+        GTEST_SKIP() << "symbolic links cannot be made here, or do not lead to their target "
+                        "(Wine's; scripts/windows_check.sh tries links made by the host)";
     }
     names[40] = "LINK.TXT";
     EXPECT_EQ(run(names), std::vector{messages::OutputIsInput(out)});
     EXPECT_EQ(test::readFile(out), "earlier rows\r\n");
 
     names[40] = "J50.TXT";
-    std::filesystem::create_symlink(NativePath(path("J50.TXT")), NativePath(path("TO_INPUT.CSV")));
+    ASSERT_TRUE(test::makeSymlink(path("J50.TXT"), path("TO_INPUT.CSV")));
     EXPECT_EQ(run(names, {}, path("TO_INPUT.CSV")),
               std::vector{messages::OutputIsInput(path("TO_INPUT.CSV"))});
     EXPECT_EQ(test::readFile(path("J50.TXT")), kJob1);
@@ -430,10 +430,8 @@ TEST_F(GenerateOutputTest, RowsThatCannotBeWrittenAreToldAndWholeRowsKept) {
     EXPECT_TRUE(kept.ends_with("\r\n"));
     EXPECT_EQ(entriesOf(dir.folder()).size(), names.size() + 1);
 }
-#endif
 
 TEST(PermissionsTest, AFolderYouMayNotWriteGetsNoNewOutputButItsWritableFilesAreWritten) {
-    SKIP_WITHOUT_POSIX("mode bits");
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root is never denied; CTest runs this as nobody";
     }
@@ -457,6 +455,7 @@ TEST(PermissionsTest, AFolderYouMayNotWriteGetsNoNewOutputButItsWritableFilesAre
                            summary("Import completed successfully, file(s) processed = 1")}));
     EXPECT_EQ(test::readFile(dir.file("locked/old.csv")), kJob1Row);
 }
+#endif
 
 // Told before each file, in list order; stopping there ends the run as a No answer does, before
 // that file is looked at.

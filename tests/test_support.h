@@ -92,6 +92,9 @@ std::string bytesOf(const std::filesystem::path& path);
 /// Makes a FIFO; false where there are none (Windows).
 bool makeFifo(const std::string& path);
 
+/// Makes a symbolic link at `link` to `target`; false where the system will not.
+bool makeSymlink(const std::string& target, const std::string& link);
+
 }  // namespace test
 
 // For the tests of what only POSIX systems have: FIFOs, devices, signals, links for everyone.

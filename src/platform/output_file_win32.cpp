@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <io.h>
@@ -10,9 +11,6 @@
 #include "messages/messages.h"
 #include "platform/file_io_win32.h"
 #include "platform/output_file.h"
-
-// Windows writes an existing output in place, once empty() has emptied it: the run looks up
-// every chosen name by itself first.
 
 using namespace file_io;
 
@@ -39,6 +37,27 @@ bool isDeviceName(const std::string& path) {
     }
     return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
            name[3] >= '1' && name[3] <= '9';
+}
+
+// A new file beside the output, for the rows that replace it; no handle when the folder takes
+// none. Its name says what it is, should a crash leave it behind.
+FileHandle newFileBeside(const std::string& path, std::string& name) {
+    const auto separator = path.find_last_of(kSeparators);
+    const std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "." + path.substr(folder.size()) + ".quillet-" +
+                                      std::to_string(::GetCurrentProcessId()) + "-" +
+                                      std::to_string(attempt) + ".part";
+        FileHandle made = openOutput(candidate, _O_CREAT | _O_EXCL);
+        if (made.get() >= 0) {
+            name = candidate;
+            return made;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return FileHandle();
 }
 
 [[noreturn]] void failDevice(const std::string& path) {
@@ -68,7 +87,22 @@ OutputFile OutputFile::open(const std::string& path) {
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         failDevice(path);
     }
-    return {path, std::move(file), way, identityOf(handle)};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const FileIdentity identity = identityOf(handle, &info);
+    // A link is written through, in place: what it reaches is not for a new file to take over.
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    if (way == Way::InPlace && info.nNumberOfLinks == 1 &&
+        (info.dwFileAttributes & kNotPlain) == 0) {
+        std::string name;
+        FileHandle beside = newFileBeside(path, name);
+        if (beside.get() >= 0) {
+            OutputFile replacing(path, std::move(beside), Way::Replacing, identity);
+            replacing.target_ = path;
+            replacing.temporary_ = std::move(name);
+            return replacing;
+        }
+    }
+    return {path, std::move(file), way, identity};
 }
 
 void OutputFile::empty() {
@@ -88,8 +122,29 @@ void OutputFile::commit(std::uint64_t size) {
     if (!handle_.close()) {
         failWrite(path_, errno);
     }
+    if (way_ == Way::Replacing) {
+        // The replaced file's attributes and security stay with its name.
+        const auto replaced = NativePath(target_);
+        const auto replacement = NativePath(temporary_);
+        if (!::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            const DWORD error = ::GetLastError();
+            ::DeleteFileW(replacement.c_str());
+            temporary_.clear();
+            throw Failure(failure_number::kDeviceIo,
+                          "Cannot write output file " + path_ +
+                              ": the new rows could not take its place (system error " +
+                              std::to_string(error) + ")");
+        }
+        temporary_.clear();
+        way_ = Way::New;  // in place now: nothing is left to drop
+    }
 }
 
 void OutputFile::abandon() noexcept {
     handle_.close();
+    if (way_ == Way::Replacing && !temporary_.empty()) {
+        ::DeleteFileW(NativePath(temporary_).c_str());
+    }
+    temporary_.clear();
 }
