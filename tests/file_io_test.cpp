@@ -34,7 +34,7 @@ TEST(FileIoTest, TellsFilesFoldersAndNothing) {
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "12345");
     EXPECT_EQ(file_io::kindAt(dir.file("a.txt")), file_io::FileKind::Regular);
-    EXPECT_EQ(file_io::kindAt(dir.folder()), file_io::FileKind::Folder);
+    EXPECT_EQ(file_io::kindAt(test::bytesOf(dir.path())), file_io::FileKind::Folder);
     EXPECT_EQ(file_io::kindAt(dir.file("missing.txt")), std::nullopt);
     const FileHandle file = file_io::openForReading(dir.file("a.txt"));
     const auto status = file_io::statusOf(file);

@@ -21,7 +21,7 @@ using Block = std::array<char, kBlockSize>;
 std::vector<Kernel> kernelsUnderTest() {
     const auto all = line_scan::kernels();
     std::vector<Kernel> kernels(all.begin(), all.end());
-    kernels.push_back({"Reader", line_scan::masks});
+    kernels.push_back({"Reader", line_scan::masksOf});
     return kernels;
 }
 

@@ -67,6 +67,7 @@ Masks masksNeon(const char* from) {
 }
 #endif
 
+// cppcheck-suppress unusedFunction ; the tests call it, to hold each kernel to the scalar one
 std::span<const Kernel> kernels() {
     static constexpr std::array kAll = {
         Kernel{"Scalar", masksScalar},
@@ -80,7 +81,7 @@ std::span<const Kernel> kernels() {
     return kAll;
 }
 
-Masks masks(const char* from) {
+Masks masksOf(const char* from) {
 #if defined(QUILLET_SCALAR_SCAN)
     return masksScalar(from);
 #elif defined(QUILLET_SCAN_SSE2)

@@ -47,7 +47,7 @@ std::span<const Kernel> kernels();
 
 /// The masks by the best kernel of this build, chosen when it is compiled: the scalar one when
 /// QUILLET_SCALAR_SCAN is defined.
-Masks masks(const char* from);
+Masks masksOf(const char* from);
 
 /// `bits` with all but its lowest set bit cleared; 0 stays 0.
 constexpr std::uint64_t lowestSetBit(std::uint64_t bits) {

@@ -89,7 +89,7 @@ void InputTextStream::scanBlock(std::size_t at) {
         std::memcpy(padded, data + at, blockLength_);
     }
     const line_scan::Masks masks =
-        line_scan::masks(blockLength_ < line_scan::kBlockSize ? padded : data + at);
+        line_scan::masksOf(blockLength_ < line_scan::kBlockSize ? padded : data + at);
     ends_ = masks.ends;
     equals_ = masks.equals;
 }
