@@ -75,6 +75,35 @@ if grep -q $'\r' <<<"$got"; then
 fi
 [ "$(cat "$work/data/OUT.CSV")" = "$(printf '\xe2\x82\xac.TXT,t,1\r')" ] ||
     { echo "windows: the row is not the UTF-8 name and the values"; exit 1; }
+echo "windows: links made by the host, either way, among 70 names"
+# Wine lists a link to a file as a plain file, so that the early test's folder listing, taken for
+# an output in another folder, misses it: the run must still refuse before it changes anything.
+links="$work/links"
+mkdir "$links" "$links/in" "$links/out"
+names=()
+for i in $(seq 10 79); do
+    printf 'Time of report=t\r\n' >"$links/in/J$i.TXT"
+    names+=("J$i.TXT")
+done
+printf 'PRECIOUS DATA' >"$links/out/KEEP.CSV"
+ln -s ../out/KEEP.CSV "$links/in/LINK.TXT"
+ln -s ../in/J50.TXT "$links/out/TO_INPUT.CSV"
+chown -R nobody:nogroup "$links"
+windows_links="Z:${links//\//\\}\\"
+for case in "LINK.TXT|KEEP.CSV" "J50.TXT|TO_INPUT.CSV"; do
+    input=${case%|*} output=${case#*|}
+    before=$(cat "$links/out/$output")
+    got=$(cd "$work" && as_nobody "$work/run_generation.exe" --folder "${windows_links}in\\" \
+        --output "${windows_links}out\\$output" -- "${names[@]:0:40}" "$input" "${names[@]:41}")
+    want="Error${tab}OK${tab}critical${tab}Output file:${windows_links//\\/\\\\}out\\\\$output is also an input file"
+    if [ "$got" != "$want" ] || [ "$(cat "$links/out/$output")" != "$before" ] ||
+        [ -n "$(find "$links" -name '*.part')" ] || [ ! -L "$links/out/TO_INPUT.CSV" ]; then
+        printf 'windows: a link, %s for %s: printed\n%s\nexpected\n%s\n' "$input" "$output" \
+            "$got" "$want"
+        exit 1
+    fi
+done
+
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip="$build/quillet-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-win64.zip"
 listing=$(unzip -l "$zip")

@@ -1,5 +1,16 @@
 #include "generation/output_run.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -191,6 +202,20 @@ TEST_F(GenerateOutputTest, ANonAsciiInputAsItsOwnOutputIsRefused) {
 }
 
 #ifdef _WIN32
+// A device opens as if it were a file, takes the rows and keeps none of them.
+TEST_F(GenerateOutputTest, ADeviceIsNoOutput) {
+    write("JOB1.TXT", kJob1);
+    for (const std::string device : {"NUL", "nul.txt", "CON", "COM1.txt", "LPT9", "aux.csv"}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(run({"JOB1.TXT"}, {}, device),
+                  std::vector{messages::FailureReport(Failure(
+                      failure_number::kPathFileAccess,
+                      "Cannot create output file " + device + ": it is a device, not a file"))});
+    }
+    EXPECT_EQ(run({"JOB1.TXT"}, {}, path("CONSOLE.TXT")),
+              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+}
+
 TEST_F(GenerateOutputTest, BackslashFoldersEndToEnd) {
     const std::string folder = test::bytesOf(dir.path()) + "\\";
     write("JOB1.TXT", kJob1);
@@ -266,6 +291,171 @@ TEST_F(GenerateOutputTest, MoreNamesThanTheLimitOverflowAfterTheOutputIsEmptied)
         "Overflow: 32768 input files chosen, more than the limit of 32767\r\nError number = 6");
     EXPECT_EQ(test::readFile(out), "");
 }
+
+// Nothing is destroyed before it is verified: an existing output is replaced only as the run ends,
+// by a new file that holds whole rows only.
+
+std::set<std::string> entriesOf(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder))) {
+        names.insert(test::bytesOf(entry.path().filename()));
+    }
+    return names;
+}
+
+// From 64 names on, the early test takes the folder's listing for a lookup of each, and Wine lists
+// a symbolic link as a plain file: what it misses, the run must see before it empties anything.
+TEST_F(GenerateOutputTest, ALinkEitherWayBetweenAnInputAndTheOutputIsRefusedAmongManyNames) {
+    std::vector<std::string> names;
+    for (int i = 10; i < 80; ++i) {
+        names.push_back("J" + std::to_string(i) + ".TXT");
+        write(names.back(), kJob1);
+    }
+    test::writeFile(out, "earlier rows\r\n");
+    if (!test::makeSymlink(out, path("LINK.TXT")) ||
+        test::readFile(path("LINK.TXT")) != "earlier rows\r\n") {
+        GTEST_SKIP() << "symbolic links cannot be made here, or do not lead to their target "
+                        "(Wine's; scripts/windows_check.sh tries links made by the host)";
+    }
+    names[40] = "LINK.TXT";
+    EXPECT_EQ(run(names), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(test::readFile(out), "earlier rows\r\n");
+
+    names[40] = "J50.TXT";
+    ASSERT_TRUE(test::makeSymlink(path("J50.TXT"), path("TO_INPUT.CSV")));
+    EXPECT_EQ(run(names, {}, path("TO_INPUT.CSV")),
+              std::vector{messages::OutputIsInput(path("TO_INPUT.CSV"))});
+    EXPECT_EQ(test::readFile(path("J50.TXT")), kJob1);
+}
+
+#ifndef _WIN32
+
+// From 64 names on, the early test takes the folder listing's word, and a bind mount lists as a
+// plain file; the run itself must still see that the input is the output.
+TEST_F(GenerateOutputTest, AnInputMountedOnTheOutputIsNeverEmptied) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "bind mounts need root";
+    }
+    std::filesystem::create_directory(path("in"));
+    std::filesystem::create_directory(path("out"));
+    const std::string keep = path("out/keep.txt");
+    test::writeFile(keep, "PRECIOUS DATA");
+    std::vector<std::string> names;
+    for (int i = 1; i <= 64; ++i) {
+        names.push_back((i < 10 ? "f0" : "f") + std::to_string(i) + ".txt");
+        write("in/" + names.back(), kJob1);
+    }
+    const std::string mounted = path("in/f01.txt");
+    if (::mount(keep.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "mounts are not allowed here: " << std::strerror(errno);
+    }
+    for (const std::size_t count : {std::size_t{63}, std::size_t{64}}) {
+        SCOPED_TRACE(count);
+        test::ScriptedMessages boxes;
+        GenerateOutput({names.begin(), names.begin() + static_cast<std::ptrdiff_t>(count)},
+                       path("in/"), keep, FileSystemObject(), boxes, progress);
+        EXPECT_EQ(boxes.shown, std::vector{messages::OutputIsInput(keep)});
+        EXPECT_EQ(test::readFile(keep), "PRECIOUS DATA");
+        EXPECT_EQ(entriesOf(path("out")), std::set<std::string>{"keep.txt"});
+    }
+    ASSERT_EQ(::umount2(mounted.c_str(), MNT_DETACH), 0);
+}
+
+TEST_F(GenerateOutputTest, AReplacedOutputKeepsItsModeAndALinkStaysALink) {
+    write("JOB1.TXT", kJob1);
+    test::writeFile(out, "earlier rows\r\n");
+    std::filesystem::permissions(out, std::filesystem::perms(0640));
+    run({"JOB1.TXT"});
+    EXPECT_EQ(test::readFile(out), kJob1Row);
+    EXPECT_EQ(std::filesystem::status(out).permissions(), std::filesystem::perms(0640));
+
+    std::filesystem::create_directory(path("real"));
+    test::writeFile(path("real/target.csv"), "earlier rows\r\n");
+    std::filesystem::create_symlink("real/target.csv", path("link.csv"));  // relative to the link
+    EXPECT_EQ(run({"JOB1.TXT"}, {}, path("link.csv")),
+              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.csv")));
+    EXPECT_EQ(test::readFile(path("real/target.csv")), kJob1Row);
+    EXPECT_EQ(entriesOf(path("real")), std::set<std::string>{"target.csv"});
+}
+
+// A file of several names cannot be replaced without parting them: it is written in place, and
+// only once every name has been looked up by itself.
+TEST_F(GenerateOutputTest, AHardLinkedOutputIsWrittenInPlaceOnceEveryNameIsCleared) {
+    test::writeFile(out, "earlier rows\r\n");
+    std::filesystem::create_hard_link(out, path("other.csv"));
+    std::vector<std::string> names(69, "JOB1.TXT");
+    write("JOB1.TXT", kJob1);
+    names.push_back("other.csv");
+    EXPECT_EQ(run(names), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(test::readFile(out), "earlier rows\r\n");
+
+    names.pop_back();
+    EXPECT_EQ(run(names),
+              std::vector{summary("Import completed successfully, file(s) processed = 69")});
+    EXPECT_EQ(test::readFile(path("other.csv")).size(), 69 * kJob1Row.size());
+}
+
+// A write that fails part-way leaves whole rows, and says so even when another failure ended
+// the run first.
+TEST_F(GenerateOutputTest, RowsThatCannotBeWrittenAreToldAndWholeRowsKept) {
+    IgnoreWriteSignals();
+    std::vector<std::string> names;
+    for (int i = 10; i < 30; ++i) {
+        names.push_back("JOB" + std::to_string(i) + ".TXT");
+        write(names.back(), kJob1);
+    }
+    const std::size_t row = kJob1Row.size() + 1;  // JOBnn.TXT
+    std::filesystem::remove(path(names[12]));
+    ASSERT_TRUE(test::makeFifo(path(names[12])));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 8 * row + row / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto behind = run(names);
+    const auto alone = run({names[0], names[1], names[2], names[3], names[4], names[5], names[6],
+                            names[7], names[8], names[9]});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    const std::string tooLarge = "Cannot write output file " + out + ": File too large";
+    EXPECT_EQ(behind,
+              std::vector{messages::FailureReport(Failure(
+                  failure_number::kDiskFull, tooLarge + "\r\nCannot open input file " +
+                                                 path(names[12]) + ": not a regular file"))});
+    EXPECT_EQ(alone,
+              std::vector{messages::FailureReport(Failure(failure_number::kDiskFull, tooLarge))});
+    const std::string kept = test::readFile(out);
+    EXPECT_EQ(kept.size(), 8 * row);
+    EXPECT_TRUE(kept.ends_with("\r\n"));
+    EXPECT_EQ(entriesOf(dir.folder()).size(), names.size() + 1);
+}
+
+TEST(PermissionsTest, AFolderYouMayNotWriteGetsNoNewOutputButItsWritableFilesAreWritten) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root is never denied; CTest runs this as nobody";
+    }
+    test::TempDir dir;
+    test::writeFile(dir.file("JOB1.TXT"), kJob1);
+    std::filesystem::create_directory(dir.file("locked"));
+    test::writeFile(dir.file("locked/old.csv"), "earlier rows\r\n");
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0555));
+    NoProgress progress;
+    test::ScriptedMessages boxes;
+    GenerateOutput({"JOB1.TXT"}, dir.folder(), dir.file("locked/new.csv"), FileSystemObject(),
+                   boxes, progress);
+    GenerateOutput({"JOB1.TXT"}, dir.folder(), dir.file("locked/old.csv"), FileSystemObject(),
+                   boxes, progress);
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0755));
+    EXPECT_EQ(boxes.shown,
+              (std::vector{messages::FailureReport(Failure(failure_number::kPermissionDenied,
+                                                           "Cannot create output file " +
+                                                               dir.file("locked/new.csv") +
+                                                               ": Permission denied")),
+                           summary("Import completed successfully, file(s) processed = 1")}));
+    EXPECT_EQ(test::readFile(dir.file("locked/old.csv")), kJob1Row);
+}
+#endif
 
 // Told before each file, in list order; stopping there ends the run as a No answer does, before
 // that file is looked at.
@@ -357,10 +547,16 @@ TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {
     ends.push_back({"UnreadableInput", {"JOB1.TXT", "PIPE.TXT"}, {}, out});
     ends.push_back({"FailedWrite", {"JOB1.TXT"}, {}, "/dev/full"});
 #endif
+    // No end leaves a new file behind: the folder holds the inputs and the one output.
+    std::set<std::string> files = {"BAD.TXT", "JOB1.TXT", "LONG.TXT", "out.csv"};
+#ifndef _WIN32
+    files.insert("PIPE.TXT");
+#endif
     for (const auto& end : ends) {
         SCOPED_TRACE(end.name);
         EXPECT_FALSE(run(end.names, end.answers, end.output).empty());
         EXPECT_EQ(test::openDescriptorCount(), before);
+        EXPECT_EQ(entriesOf(dir.folder()), files);
     }
 }
 

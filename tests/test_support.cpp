@@ -6,8 +6,10 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "platform/text_files.h"
@@ -55,6 +57,16 @@ bool makeFifo(const std::string& path) {
     return false;
 #else
     return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
+bool makeSymlink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+    constexpr DWORD kUnprivileged = 0x2;  // where developer mode allows it
+    return ::CreateSymbolicLinkW(NativePath(link).c_str(), NativePath(target).c_str(),
+                                 kUnprivileged) != 0;
+#else
+    return ::symlink(target.c_str(), link.c_str()) == 0;
 #endif
 }
 
@@ -127,3 +139,10 @@ int openDescriptorCount() {
 }
 
 }  // namespace test
+
+void PrintTo(const Message& message, std::ostream* out) {
+    *out << '{' << testing::PrintToString(message.text) << ", "
+         << (message.buttons == Buttons::YesNo ? "YesNo" : "Ok") << ", "
+         << (message.icon == Icon::Critical ? "Critical" : "None") << ", "
+         << testing::PrintToString(message.title) << '}';
+}

@@ -11,6 +11,9 @@
 #include "messages/messages.h"
 #include "platform/file_dialog.h"
 
+/// Messages as GoogleTest prints them when an expectation fails: every field, readable.
+void PrintTo(const Message& message, std::ostream* out);
+
 namespace test {
 
 /// A fresh folder for one test, removed with everything in it afterwards.
@@ -89,6 +92,9 @@ std::string bytesOf(const std::filesystem::path& path);
 
 /// Makes a FIFO; false where there are none (Windows).
 bool makeFifo(const std::string& path);
+
+/// Makes a symbolic link at `link` to `target`; false where the system will not.
+bool makeSymlink(const std::string& target, const std::string& link);
 
 }  // namespace test
 

@@ -187,13 +187,14 @@ TEST(OpenExistingFileTest, TellsFilesFromFoldersMissingFilesAndDevices) {
     }
 }
 
-TEST(CreateTextFileTest, CreatesOrEmptiesAndEndsRowsWithCrLf) {
+// An existing output changes only as the stream closes: until then it holds what it held.
+TEST(CreateTextFileTest, ReplacesTheOutputAtCloseAndEndsRowsWithCrLf) {
     test::TempDir dir;
     const std::string path = dir.file("out.txt");
     test::writeFile(path, "old content that is longer");
     const FileSystemObject files;
     OutputTextStream out = files.CreateTextFile(path);
-    EXPECT_EQ(test::readFile(path), "");
+    EXPECT_EQ(test::readFile(path), "old content that is longer");
     out.Append("a,b");
     out.EndRow();
     out.Append("\0\xff"s);

@@ -61,15 +61,16 @@ TEST_F(WindowStateTest, ACancelledOrFailedChoiceLeavesTheListEmptyAndTheFolderAs
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), failure_number::kCancelled);
     }
+    const std::string folder = FolderOf(dir.file("A.TXT"));
     EXPECT_TRUE(state.inputFiles().empty());
-    EXPECT_EQ(state.inputFolder(), dir.folder());
+    EXPECT_EQ(state.inputFolder(), folder);
 
     for (const Paths& refused : {Paths(300, dir.file(std::string(100, 'n') + ".txt")),
                                  Paths{dir.file("A.TXT"), dir.file("sub/A.TXT")}}) {
         chooseInputs({dir.file("A.TXT")});
         EXPECT_THROW(chooseInputs(refused), Failure);
         EXPECT_TRUE(state.inputFiles().empty());
-        EXPECT_EQ(state.inputFolder(), dir.folder());
+        EXPECT_EQ(state.inputFolder(), folder);
     }
 }
 

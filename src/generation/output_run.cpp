@@ -1,5 +1,6 @@
 #include "generation/output_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -34,36 +35,49 @@ std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
     if (outputName.empty()) {
         return messages::NoOutputFile();
     }
-    // Opening the output empties it: an output that is one of the inputs would be lost. A
-    // missing output cannot be an input: then the test costs nothing per input.
+    // Refused before any question: an output that is one of the inputs. What this quick test
+    // cannot see, the run sees before it changes anything. A missing output cannot be an input:
+    // then the test costs nothing per input.
     if (SameFileTest(outputName, strInputFolder).matchesAny(colInputFiles)) {
         return messages::OutputIsInput(outputName);
     }
     return std::nullopt;
 }
 
+// Whether a name of the list reaches the output, each looked up by itself.
+bool isAnInputByName(const std::vector<std::string>& colInputFiles,
+                     const std::string& strInputFolder, const std::string& outputName) {
+    const SameFileTest output(outputName, strInputFolder);
+    return std::any_of(colInputFiles.begin(), colInputFiles.end(),
+                       [&](const std::string& name) { return output.matches(name); });
+}
+
 // One press of "Generate Output File" from the opened output on: the files, one row each, and
-// the state the run keeps between them. The streams are members so that a failure report is
-// shown while they are still open, and they close right after.
+// the state the run keeps between them.
 class Run {
 public:
     Run(const std::string& outputName, MessageService& boxes, ProgressSink& progress)
         : outputName_(outputName), boxes_(boxes), progress_(progress) {}
 
-    /// Converts every file in list order; the summary, or nothing when the run ended at a
-    /// message of its own.
-    std::optional<Message> convertAll(const std::vector<std::string>& colInputFiles,
-                                      const std::string& strInputFolder,
-                                      const FileSystemObject& fsoFiles);
+    /// Converts every file in list order and closes the output: the message that ends the run,
+    /// to be shown now that the rows are where they belong. A failure comes after them too.
+    Message finish(const std::vector<std::string>& colInputFiles, const std::string& strInputFolder,
+                   const FileSystemObject& fsoFiles);
 
     std::optional<OutputTextStream> output;
 
 private:
     enum class FileOutcome { Taken, Skipped, Abort };
-    enum class Next { Go, Stop, End };
+    struct Ending {
+        Message message;
+        bool keepRows = true;  // false: the output stays as it was, where it still can
+    };
 
-    Next convertFile(const std::string& name, const std::string& path,
-                     const FileSystemObject& fsoFiles);
+    Ending convertAll(const std::vector<std::string>& colInputFiles,
+                      const std::string& strInputFolder, const FileSystemObject& fsoFiles);
+    /// Converts one file: nothing, or what ends the run there.
+    std::optional<Ending> convertFile(const std::string& name, const std::string& path,
+                                      const FileSystemObject& fsoFiles);
     FileOutcome readStatistics(const std::string& path, OutputTextStream& strRow);
 
     const std::string& outputName_;
@@ -76,50 +90,63 @@ private:
     std::optional<InputTextStream> input_;
 };
 
-std::optional<Message> Run::convertAll(const std::vector<std::string>& colInputFiles,
-                                       const std::string& strInputFolder,
-                                       const FileSystemObject& fsoFiles) {
+Message Run::finish(const std::vector<std::string>& colInputFiles,
+                    const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
+    Ending ending;
+    try {
+        ending = convertAll(colInputFiles, strInputFolder, fsoFiles);
+    } catch (...) {
+        // The rows before the failure stay, and a failure to write them is told first.
+        const Failure failure = currentFailure();
+        input_.reset();
+        try {
+            output->Close();
+        } catch (const Failure& written) {
+            throw bothFailures(written, failure);
+        }
+        throw;
+    }
+    input_.reset();
+    if (ending.keepRows || output->way() != OutputFile::Way::Replacing) {
+        output->Close();
+    } else {
+        output->abandon();
+    }
+    return ending.message;
+}
+
+Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
+                            const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
     const std::int16_t count = fileCountOf(colInputFiles);
     std::string path;
-    for (std::int16_t i = 0; i < count; ++i) {
+    for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const std::string& name = colInputFiles[static_cast<std::size_t>(i)];
         path.assign(strInputFolder).append(name);
         if (!progress_.report(i, count, path)) {
             blnAbort = true;
-            break;
-        }
-        const Next next = convertFile(name, path, fsoFiles);
-        if (next == Next::End) {
-            output->Close();
-            return std::nullopt;
-        }
-        if (next == Next::Stop) {
-            break;
+        } else if (auto ending = convertFile(name, path, fsoFiles)) {
+            return std::move(*ending);
         }
     }
-    output->Close();
     if (blnAbort) {
-        return messages::ImportTerminated();
+        return {messages::ImportTerminated()};
     }
     if (intProcessed == count) {
-        return messages::ImportCompleted(intProcessed);
+        return {messages::ImportCompleted(intProcessed)};
     }
-    return messages::ImportErrors(count - intProcessed);
+    return {messages::ImportErrors(count - intProcessed)};
 }
 
-// One file's row, written when the file is taken.
-Run::Next Run::convertFile(const std::string& name, const std::string& path,
-                           const FileSystemObject& fsoFiles) {
+std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
+                                            const FileSystemObject& fsoFiles) {
     input_ = fsoFiles.OpenExistingFile(path, buffer_);
     if (!input_) {
-        boxes_.ShowMessage(messages::InputFileMissing(path));
-        return Next::End;
+        return Ending{messages::InputFileMissing(path)};
     }
-    // An input that became the output only as the output was created, through a name listed
-    // twice or a dangling link: reading it would read the run's own rows.
+    // An input that is the output after all: through a name listed twice, a link that reached
+    // it only once it was made, or a mount the early test could not see.
     if (input_->identity() == output->identity()) {
-        boxes_.ShowMessage(messages::OutputIsInput(outputName_));
-        return Next::End;
+        return Ending{messages::OutputIsInput(outputName_), false};
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
     strRow.Append(name);
@@ -128,11 +155,11 @@ Run::Next Run::convertFile(const std::string& name, const std::string& path,
     if (outcome != FileOutcome::Taken) {
         strRow.DropRow();
         blnAbort = outcome == FileOutcome::Abort;
-        return blnAbort ? Next::Stop : Next::Go;
+        return std::nullopt;
     }
     ++intProcessed;
     strRow.EndRow();
-    return Next::Go;
+    return std::nullopt;
 }
 
 // Reads the open file's lines into the row; asks about a wrong first line.
@@ -167,8 +194,15 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
             return;
         }
         run.output = fsoFiles.CreateTextFile(outputName);
-        if (const auto summary = run.convertAll(colInputFiles, strInputFolder, fsoFiles)) {
-            boxes.ShowMessage(*summary);
+        // An output that cannot be replaced is emptied in place: only once no chosen name
+        // reaches it, each looked up by itself.
+        if (run.output->way() == OutputFile::Way::InPlace &&
+            isAnInputByName(colInputFiles, strInputFolder, outputName)) {
+            run.output->abandon();
+            boxes.ShowMessage(messages::OutputIsInput(outputName));
+            return;
         }
+        run.output->emptyInPlace();
+        boxes.ShowMessage(run.finish(colInputFiles, strInputFolder, fsoFiles));
     });
 }

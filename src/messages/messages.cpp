@@ -61,9 +61,10 @@ void ReportFailure(MessageService& service, const Failure& failure) {
     service.ShowMessage(messages::FailureReport(failure));
 }
 
-namespace {
+Failure bothFailures(const Failure& first, const Failure& then) {
+    return {first.number(), first.description() + "\r\n" + then.description()};
+}
 
-// The failure that the exception in flight stands for.
 Failure currentFailure() {
     try {
         throw;
@@ -77,8 +78,6 @@ Failure currentFailure() {
         return Failure(failure_number::kInternalError, "Internal error");
     }
 }
-
-}  // namespace
 
 void RunHandler(MessageService& service, const std::function<void()>& body) {
     try {

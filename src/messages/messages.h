@@ -70,6 +70,12 @@ Message ImportErrors(int failed);
 Message FailureReport(const Failure& failure);
 }  // namespace messages
 
+/// One failure that tells of two: the first's number, and both descriptions, one a line.
+Failure bothFailures(const Failure& first, const Failure& then);
+
+/// The failure that the exception in flight stands for; only inside a catch.
+Failure currentFailure();
+
 /// Shows the failure's report, or nothing when the user cancelled a dialog.
 void ReportFailure(MessageService& service, const Failure& failure);
 

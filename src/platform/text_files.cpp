@@ -156,46 +156,37 @@ Line InputTextStream::ReadLine() {
     }
 }
 
-OutputTextStream::OutputTextStream(FileHandle handle, std::string path, FileIdentity identity)
-    : handle_(std::move(handle)),
-      path_(std::move(path)),
-      identity_(identity),
-      buffer_(allocate(kRowBufferSize)),
-      capacity_(kRowBufferSize) {}
+OutputTextStream::OutputTextStream(OutputFile file)
+    : file_(std::move(file)), buffer_(allocate(kRowBufferSize)), capacity_(kRowBufferSize) {}
 
-OutputTextStream::~OutputTextStream() {
-    if (handle_.get() >= 0) {
-        try {
-            flush();
-        } catch (const Failure&) {
-            // Only a failure path lets a written stream go unclosed; it is being reported.
-        }
-    }
-}
-
-void OutputTextStream::writeAll(const char* data, std::size_t size) {
-    while (size > 0) {
-        const long long wrote = writeSome(handle_, data, size);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            failWrite(path_, wrote < 0 ? errno : EIO);
-        }
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-}
-
-// Writes the ended rows; the open row moves to the front of the buffer.
+// Writes the ended rows; the open row moves to the front of the buffer. After a failed write
+// the file holds kept_ bytes of whole rows, and whatever of a torn one Close() cuts off.
 void OutputTextStream::flush() {
     const std::size_t ended = std::exchange(rowStart_, 0);
     const std::size_t open = std::exchange(end_, 0) - ended;
     // Emptied first: after a failed write nothing is written twice.
     char* data = buffer_.get();
-    writeAll(data, ended);
+    std::size_t wrote = 0;
+    int error = 0;
+    while (wrote < ended) {
+        const long long some = writeSome(file_.handle(), data + wrote, ended - wrote);
+        if (some < 0 && errno == EINTR) {
+            continue;
+        }
+        if (some <= 0) {
+            error = some < 0 ? errno : EIO;
+            break;
+        }
+        wrote += static_cast<std::size_t>(some);
+    }
+    const auto whole = std::upper_bound(rowEnds_.begin(), rowEnds_.end(), wrote);
+    kept_ += whole == rowEnds_.begin() ? 0 : *std::prev(whole);
+    rowEnds_.clear();
     std::memmove(data, data + ended, open);
     end_ = open;
+    if (error != 0) {
+        failWrite(file_.path(), error);
+    }
 }
 
 void OutputTextStream::makeRoom(std::size_t needed) {
@@ -216,33 +207,29 @@ void OutputTextStream::EndRow() {
     }
     Append("\r\n");
     rowStart_ = end_;
+    rowEnds_.push_back(end_);
 }
 
 void OutputTextStream::Close() {
-    if (handle_.get() < 0) {
-        return;
-    }
     DropRow();
-    flush();  // on failure the handle still closes, when the stream goes
-    errno = 0;
-    if (!handle_.close()) {
-        failWrite(path_, errno);
+    std::optional<Failure> failed;
+    try {
+        flush();
+    } catch (const Failure& failure) {
+        failed = failure;
+    }
+    try {
+        file_.commit(kept_);
+    } catch (const Failure& failure) {
+        throw failed ? bothFailures(*failed, failure) : failure;
+    }
+    if (failed) {
+        throw *failed;
     }
 }
 
 OutputTextStream FileSystemObject::CreateTextFile(const std::string& path) const {
-    FileHandle handle = openForWriting(path);
-    if (handle.get() < 0) {
-        // Windows refuses to open a folder as "access denied"; it is a folder all the same.
-        const int error = errno == EACCES && isFolder(path) ? EISDIR : errno;
-        failOpen(path, false, error, reasonOf(error));
-    }
-    const auto status = statusOf(handle);
-    if (!status) {
-        const int error = errno;
-        failOpen(path, false, error, reasonOf(error));
-    }
-    return {std::move(handle), path, status->identity};
+    return OutputTextStream(OutputFile::open(path));
 }
 
 std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::string& path,

@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/line.h"
+#include "platform/output_file.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
@@ -72,15 +74,14 @@ private:
     bool eof_ = false;
 };
 
-/// A file open for writing, filled row by row. A row is built in place and reaches the file only
-/// once it has ended, so that a row can still be dropped. When the stream goes, the ended rows
-/// reach the file and it closes, but errors then go unreported: call Close() on every path where
-/// a failed write must be told.
+/// The output of a run, filled row by row. A row is built in place and reaches the file only
+/// once it has ended, so that a row can still be dropped. Nothing reaches the output's name
+/// before Close(); a stream that goes without it writes nothing more and leaves an existing
+/// output as it was, when it could be replaced (see OutputFile).
 class OutputTextStream {
 public:
     OutputTextStream(OutputTextStream&&) noexcept = default;
     OutputTextStream& operator=(OutputTextStream&&) noexcept = default;
-    ~OutputTextStream();
 
     /// Adds bytes to the row being built.
     void Append(std::string_view bytes) {
@@ -94,29 +95,37 @@ public:
     void EndRow();
     /// Forgets the row being built.
     void DropRow() { end_ = rowStart_; }
-    /// Writes the ended rows and closes; a failed write is a failure here at the latest.
+    /// Writes the ended rows and puts them in the output's place, whole rows only: after a failed
+    /// write, the rows before it. A failed write is a failure here at the latest.
     void Close();
-    const FileIdentity& identity() const { return identity_; }
+    /// Closes without writing anything more; a replaced output stays as it was.
+    void abandon() noexcept { file_.abandon(); }
+    /// How the rows reach the output. In place, nothing has changed the output until
+    /// emptyInPlace() empties it.
+    OutputFile::Way way() const { return file_.way(); }
+    void emptyInPlace() { file_.empty(); }
+    /// The output as the run found it.
+    const FileIdentity& identity() const { return file_.identity(); }
 
 private:
     friend class FileSystemObject;
-    OutputTextStream(FileHandle handle, std::string path, FileIdentity identity);
+    explicit OutputTextStream(OutputFile file);
     void makeRoom(std::size_t needed);
     void flush();
-    void writeAll(const char* data, std::size_t size);
 
-    FileHandle handle_;
-    std::string path_;
-    FileIdentity identity_;
+    OutputFile file_;
     Bytes buffer_;
     std::size_t capacity_;
     std::size_t rowStart_ = 0;  // buffer_[0, rowStart_) holds ended rows, the rest the open one
     std::size_t end_ = 0;
+    std::vector<std::size_t> rowEnds_;  // where each ended row in the buffer ends
+    std::uint64_t kept_ = 0;            // the bytes of whole rows in the file
 };
 
 class FileSystemObject {
 public:
-    /// Creates the file or empties it. Never blocks: a FIFO without a reader is a failure.
+    /// Opens the output for a run's rows, creating a missing one; an existing one changes only
+    /// at Close(), or at emptyInPlace(). Never blocks: a FIFO without a reader is a failure.
     OutputTextStream CreateTextFile(const std::string& path) const;
     /// Opens a regular file for reading, or gives nothing when nothing but a folder is at the
     /// path or the path cannot be reached. A FIFO or a device is a failure, never a hang.

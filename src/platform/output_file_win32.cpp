@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "messages/messages.h"
+#include "platform/file_io_win32.h"
+#include "platform/output_file.h"
+
+using namespace file_io;
+
+namespace {
+
+FileHandle openOutput(const std::string& path, int flags) {
+    return FileHandle(::_wopen(NativePath(path).c_str(),
+                               _O_WRONLY | _O_BINARY | _O_NOINHERIT | flags, _S_IREAD | _S_IWRITE));
+}
+
+// NUL, CON, COM1 and the like name a device in every folder, with any extension.
+bool isDeviceName(const std::string& path) {
+    const auto separator = path.find_last_of(kSeparators);
+    std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) {
+        name.pop_back();
+    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    constexpr std::array<const char*, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+    if (std::find(kDevices.begin(), kDevices.end(), name) != kDevices.end()) {
+        return true;
+    }
+    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+// A new file beside the output, for the rows that replace it; no handle when the folder takes
+// none. Its name says what it is, should a crash leave it behind.
+FileHandle newFileBeside(const std::string& path, std::string& name) {
+    const auto separator = path.find_last_of(kSeparators);
+    const std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "." + path.substr(folder.size()) + ".quillet-" +
+                                      std::to_string(::GetCurrentProcessId()) + "-" +
+                                      std::to_string(attempt) + ".part";
+        FileHandle made = openOutput(candidate, _O_CREAT | _O_EXCL);
+        if (made.get() >= 0) {
+            name = candidate;
+            return made;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return FileHandle();
+}
+
+[[noreturn]] void failDevice(const std::string& path) {
+    throw Failure(failure_number::kPathFileAccess,
+                  "Cannot create output file " + path + ": it is a device, not a file");
+}
+
+}  // namespace
+
+OutputFile OutputFile::open(const std::string& path) {
+    if (isDeviceName(path)) {
+        failDevice(path);
+    }
+    Way way = Way::InPlace;
+    FileHandle file = openOutput(path, 0);
+    if (file.get() < 0 && errno == ENOENT) {
+        file = openOutput(path, _O_CREAT | _O_EXCL);
+        way = Way::New;
+    }
+    if (file.get() < 0) {
+        // Windows refuses to open a folder as "access denied"; it is a folder all the same.
+        const int error = errno;  // before anything asks the system again
+        const int reported = error == EACCES && isFolder(path) ? EISDIR : error;
+        failOpen(path, false, reported, reasonOf(reported));
+    }
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        failDevice(path);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const FileIdentity identity = identityOf(handle, &info);
+    // A link is written through, in place: what it reaches is not for a new file to take over.
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    if (way == Way::InPlace && info.nNumberOfLinks == 1 &&
+        (info.dwFileAttributes & kNotPlain) == 0) {
+        std::string name;
+        FileHandle beside = newFileBeside(path, name);
+        if (beside.get() >= 0) {
+            OutputFile replacing(path, std::move(beside), Way::Replacing, identity);
+            replacing.target_ = path;
+            replacing.temporary_ = std::move(name);
+            return replacing;
+        }
+    }
+    return {path, std::move(file), way, identity};
+}
+
+void OutputFile::empty() {
+    if (way_ == Way::InPlace && ::_chsize_s(handle_.get(), 0) != 0) {
+        const int error = errno;
+        failOpen(path_, false, error, reasonOf(error));
+    }
+}
+
+void OutputFile::commit(std::uint64_t size) {
+    const long long at = ::_lseeki64(handle_.get(), 0, SEEK_END);
+    if (at >= 0 && static_cast<std::uint64_t>(at) > size &&
+        ::_chsize_s(handle_.get(), static_cast<long long>(size)) != 0) {
+        failWrite(path_, errno);
+    }
+    errno = 0;
+    if (!handle_.close()) {
+        failWrite(path_, errno);
+    }
+    if (way_ == Way::Replacing) {
+        // The replaced file's attributes and security stay with its name.
+        const auto replaced = NativePath(target_);
+        const auto replacement = NativePath(temporary_);
+        if (!::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            const DWORD error = ::GetLastError();
+            ::DeleteFileW(replacement.c_str());
+            temporary_.clear();
+            throw Failure(failure_number::kDeviceIo,
+                          "Cannot write output file " + path_ +
+                              ": the new rows could not take its place (system error " +
+                              std::to_string(error) + ")");
+        }
+        temporary_.clear();
+        way_ = Way::New;  // in place now: nothing is left to drop
+    }
+}
+
+void OutputFile::abandon() noexcept {
+    handle_.close();
+    if (way_ == Way::Replacing && !temporary_.empty()) {
+        ::DeleteFileW(NativePath(temporary_).c_str());
+    }
+    temporary_.clear();
+}
