@@ -65,7 +65,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    IgnoreWriteSignals();
+    ignoreWriteSignals();
     QCoreApplication::setApplicationName(QStringLiteral("quillet"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     if (const auto status = answerCommandLine(argc, argv)) {

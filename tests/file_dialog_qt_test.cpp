@@ -52,7 +52,7 @@ protected:
     // The choice as the output button takes it, or "cancelled".
     std::string chooseOutput() {
         try {
-            return ChooseOutputFile(dialog);
+            return chooseOutputFile(dialog);
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.number(), failure_number::kCancelled);
             return "cancelled";
@@ -81,10 +81,10 @@ TEST_F(QtFileDialogTest, TwoFilesChosenInQtsDialogBecomeTheSelection) {
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.file("stats"));
         typeAndAccept(modal, "b.txt");
     });
-    EXPECT_EQ(ChooseInputFiles(dialog).names, std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(chooseInputFiles(dialog).names, std::vector<std::string>{"b.txt"});
 
     driver.whenOpens([&](QWidget* modal) { typeAndAccept(modal, "\"c.txt\" \"a.txt\""); });
-    const InputChoice two = ChooseInputFiles(dialog);
+    const InputChoice two = chooseInputFiles(dialog);
     EXPECT_EQ(two.names, (std::vector<std::string>{"c.txt", "a.txt"}));
     EXPECT_EQ(two.folder, dir.file("stats") + "/");
     EXPECT_EQ(fs::current_path(), fs::path(dir.file("stats")));

@@ -19,7 +19,7 @@ TEST(CommonDialogTest, FileNameIsThePathOrTheFolderAndTheNames) {
                       std::vector<std::string>{"/x.txt", "/y.txt"}};
     dialog.ShowOpen();
     EXPECT_EQ(dialog.FileName, dir.file("sub/a.txt"));
-    EXPECT_EQ(fs::current_path(), NativePath(dir.file("sub")));
+    EXPECT_EQ(fs::current_path(), nativePath(dir.file("sub")));
     dialog.ShowOpen();
     EXPECT_EQ(dialog.FileName, dir.file("sub") + " a.txt b c.txt");
     EXPECT_EQ(dialog.FileNames(), (std::vector{dir.file("sub/a.txt"), dir.file("sub/b c.txt")}));

@@ -191,7 +191,7 @@ TEST_F(FormatterTest, AssistiveTechnologyNamesEveryControl) {
 
 TEST_F(FormatterTest, GenerateBeforeAnyChoiceSaysThereAreNoInputFiles) {
     click("cmdImport");
-    EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
+    EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
 }
 
 TEST_F(FormatterTest, TextTypedIntoTheInputBoxAddsNoFiles) {
@@ -200,7 +200,7 @@ TEST_F(FormatterTest, TextTypedIntoTheInputBoxAddsNoFiles) {
     type("txtInputFile", "JOB1.TXT");
     type("txtOutputFile", dir.file("out.csv"));
     click("cmdImport");
-    EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
+    EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
 }
 
@@ -294,7 +294,7 @@ TEST_F(FormatterTest, ACancelEmptiesTheListButKeepsFolderAndBoxSilently) {
     EXPECT_TRUE(boxes.shown.empty());
     type("txtOutputFile", dir.file("out.csv"));
     click("cmdImport");
-    EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
+    EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
 }
 
 TEST_F(FormatterTest, AChoiceTooLongForTheDialogIsReportedAndLeavesNoList) {

@@ -151,10 +151,10 @@ TEST_F(FormatterWin32Test, AWrongFirstLineIsAskedAboutAndAMissingInputTold) {
     click("cmdImport");
     ASSERT_EQ(boxes.shown.size(), 4u);
     EXPECT_EQ(boxes.shown[3].text, "Import terminated without completing.");
-    std::filesystem::remove(NativePath(dir.file("JOB2.TXT")));
+    std::filesystem::remove(nativePath(dir.file("JOB2.TXT")));
     click("cmdImport");
     ASSERT_EQ(boxes.shown.size(), 5u);
-    EXPECT_EQ(boxes.shown[4], messages::InputFileMissing(dir.file("JOB2.TXT")));
+    EXPECT_EQ(boxes.shown[4], messages::inputFileMissing(dir.file("JOB2.TXT")));
 }
 
 TEST_F(FormatterWin32Test, ACancelledChoiceIsSilent) {
@@ -226,10 +226,10 @@ TEST(Win32MessageServiceTest, AQuestionHasYesAsItsDefaultAndAnswersWhatWasPresse
         text = utf8Of(shown);
         ::PostMessageW(box, WM_COMMAND, IDNO, 0);
     });
-    EXPECT_EQ(boxes.ShowMessage(messages::InvalidDataFormat("C:\\S\\J.TXT", 1)), Answer::No);
+    EXPECT_EQ(boxes.ShowMessage(messages::invalidDataFormat("C:\\S\\J.TXT", 1)), Answer::No);
     EXPECT_EQ(defaultId, IDYES);
     EXPECT_TRUE(hasBoth);
-    EXPECT_EQ(text, messages::InvalidDataFormat("C:\\S\\J.TXT", 1).text);
+    EXPECT_EQ(text, messages::invalidDataFormat("C:\\S\\J.TXT", 1).text);
 }
 
 TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
@@ -247,7 +247,7 @@ TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
         ::SetDlgItemTextW(open, edt1, L"job one.txt");
         ::PostMessageW(open, WM_COMMAND, IDOK, 0);
     });
-    const InputChoice choice = ChooseInputFiles(dialog);
+    const InputChoice choice = chooseInputFiles(dialog);
     EXPECT_EQ(filter, "Text (*.txt)");
     EXPECT_EQ(choice.names, std::vector<std::string>{"job one.txt"});
     EXPECT_EQ(std::filesystem::current_path(), dir.path());

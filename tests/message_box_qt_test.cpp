@@ -56,7 +56,7 @@ protected:
 
 TEST_F(MessageBoxTest, AQuestionHasYesAsItsDefaultAndShowsItsLines) {
     Seen seen;
-    const Message question = messages::InvalidDataFormat("/s/J.TXT", 1);
+    const Message question = messages::invalidDataFormat("/s/J.TXT", 1);
     EXPECT_EQ(show(question, Qt::Key_Return, seen), Answer::Yes);
     EXPECT_EQ(seen.title, "Error");
     EXPECT_EQ(seen.text,
@@ -74,7 +74,7 @@ TEST_F(MessageBoxTest, AQuestionHasYesAsItsDefaultAndShowsItsLines) {
 
 TEST_F(MessageBoxTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {
     Seen seen;
-    const Message missing = messages::InputFileMissing("/s/<b>x</b><img src=a.png>.txt");
+    const Message missing = messages::inputFileMissing("/s/<b>x</b><img src=a.png>.txt");
     EXPECT_EQ(show(missing, Qt::Key_Return, seen), Answer::Ok);
     EXPECT_EQ(seen.text, "Input file:/s/<b>x</b><img src=a.png>.txt doesn't exist");
     EXPECT_EQ(seen.format, Qt::PlainText);
@@ -86,7 +86,7 @@ TEST_F(MessageBoxTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {
 TEST_F(MessageBoxTest, TheMouseIsNormalInsideABoxEvenDuringARun) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Seen seen;
-    show(messages::ImportTerminated(), Qt::Key_Return, seen);
+    show(messages::importTerminated(), Qt::Key_Return, seen);
     EXPECT_EQ(seen.cursor, Qt::ArrowCursor);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -8,26 +8,26 @@ namespace {
 
 TEST(MessagesTest, TextsButtonsIconsAndTitlesAreExact) {
     const std::vector<std::pair<Message, Message>> table = {
-        {messages::NoInputFiles(), {"No input files specified.", Buttons::Ok, Icon::None, "Error"}},
-        {messages::NoOutputFile(), {"No output file specified", Buttons::Ok, Icon::None, "Error"}},
-        {messages::InputFileMissing("/s/J.TXT"),
+        {messages::noInputFiles(), {"No input files specified.", Buttons::Ok, Icon::None, "Error"}},
+        {messages::noOutputFile(), {"No output file specified", Buttons::Ok, Icon::None, "Error"}},
+        {messages::inputFileMissing("/s/J.TXT"),
          {"Input file:/s/J.TXT doesn't exist", Buttons::Ok, Icon::Critical, "Error"}},
-        {messages::OutputIsInput("out.txt"),
+        {messages::outputIsInput("out.txt"),
          {"Output file:out.txt is also an input file", Buttons::Ok, Icon::Critical, "Error"}},
-        {messages::InvalidDataFormat("/s/J.TXT", 1),
+        {messages::invalidDataFormat("/s/J.TXT", 1),
          {"Invalid data format in input file:/s/J.TXT, Line 1\r\n"
           "Do you wish to skip this file and continue?",
           Buttons::YesNo, Icon::None, "Error"}},
-        {messages::ImportTerminated(),
+        {messages::importTerminated(),
          {"Import terminated without completing.", Buttons::Ok, Icon::None, "Dorvane"}},
-        {messages::ImportCompleted(32767),
+        {messages::importCompleted(32767),
          {"Import completed successfully, file(s) processed = 32767", Buttons::Ok, Icon::None,
           "Dorvane"}},
-        {messages::ImportErrors(2),
+        {messages::importErrors(2),
          {"Import completed, errors encountered in 2 file(s)", Buttons::Ok, Icon::None, "Dorvane"}},
-        {messages::FailureReport(Failure(-2147483647 - 1, "Broken")),
+        {messages::failureReport(Failure(-2147483647 - 1, "Broken")),
          {"Broken\r\nError number = -2147483648", Buttons::Ok, Icon::None, "Error"}},
-        {messages::FailureReport(Failure(53, "")),
+        {messages::failureReport(Failure(53, "")),
          {"\r\nError number = 53", Buttons::Ok, Icon::None, "Error"}},
     };
     for (const auto& [actual, expected] : table) {

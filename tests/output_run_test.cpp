@@ -69,7 +69,7 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredYesSkipsThatFile) {
     write("JOB3.TXT", kJob3);
     const auto shown = run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}, {Answer::Yes});
     const std::vector<Message> expected = {
-        messages::InvalidDataFormat(path("JOB2.TXT"), 1),
+        messages::invalidDataFormat(path("JOB2.TXT"), 1),
         summary("Import completed, errors encountered in 1 file(s)")};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(test::readFile(out), kJob1Row + kJob3Row);
@@ -82,7 +82,7 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) 
     // The third would be told missing if it were read at all.
     std::filesystem::create_directory(path("JOB3.TXT"));
     const auto shown = run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}, {Answer::No});
-    const std::vector<Message> expected = {messages::InvalidDataFormat(path("JOB2.TXT"), 1),
+    const std::vector<Message> expected = {messages::invalidDataFormat(path("JOB2.TXT"), 1),
                                            summary("Import terminated without completing.")};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(test::readFile(out), kJob1Row);
@@ -92,7 +92,7 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) 
 TEST_F(GenerateOutputTest, AByteOrderMarkMakesTheFirstLineWrong) {
     write("J.TXT", "\xEF\xBB\xBFTime of report=x\r\nPages=1\r\n");
     const std::vector<Message> expected = {
-        messages::InvalidDataFormat(path("J.TXT"), 1),
+        messages::invalidDataFormat(path("J.TXT"), 1),
         summary("Import completed, errors encountered in 1 file(s)")};
     EXPECT_EQ(run({"J.TXT"}, {Answer::Yes}), expected);
     EXPECT_EQ(test::readFile(out), "");
@@ -125,37 +125,37 @@ TEST_F(GenerateOutputTest, AMissingInputEndsTheRunKeepingEarlierRows) {
     write("JOB1.TXT", kJob1);
     write("JOB3.TXT", kJob3);
     EXPECT_EQ(run({"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}),
-              std::vector{messages::InputFileMissing(path("JOB2.TXT"))});
+              std::vector{messages::inputFileMissing(path("JOB2.TXT"))});
     EXPECT_EQ(test::readFile(out), kJob1Row);
 }
 
 TEST_F(GenerateOutputTest, AFolderIsAMissingInput) {
     std::filesystem::create_directory(path("SUB.TXT"));
-    EXPECT_EQ(run({"SUB.TXT"}), std::vector{messages::InputFileMissing(path("SUB.TXT"))});
+    EXPECT_EQ(run({"SUB.TXT"}), std::vector{messages::inputFileMissing(path("SUB.TXT"))});
 }
 
 TEST_F(GenerateOutputTest, AnExistingOutputIsEmptiedEvenWhenTheFirstInputIsMissing) {
     test::writeFile(out, "earlier rows\r\n");
-    EXPECT_EQ(run({"GONE.TXT"}), std::vector{messages::InputFileMissing(path("GONE.TXT"))});
+    EXPECT_EQ(run({"GONE.TXT"}), std::vector{messages::inputFileMissing(path("GONE.TXT"))});
     EXPECT_EQ(test::readFile(out), "");
 }
 
 TEST_F(GenerateOutputTest, NothingToDoIsToldAndCreatesNothing) {
-    EXPECT_EQ(run({}, {}, "ignored"), std::vector{messages::NoInputFiles()});
+    EXPECT_EQ(run({}, {}, "ignored"), std::vector{messages::noInputFiles()});
     test::ScriptedMessages boxes;
     const FileSystemObject files;
     GenerateOutput({}, dir.folder(), "", files, boxes, progress);
-    EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
+    EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
     boxes.shown.clear();
     GenerateOutput({"JOB1.TXT"}, dir.folder(), "", files, boxes, progress);
-    EXPECT_EQ(boxes.shown, std::vector{messages::NoOutputFile()});
+    EXPECT_EQ(boxes.shown, std::vector{messages::noOutputFile()});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
     write("JOB1.TXT", kJob1);
     std::filesystem::create_directory(path("sub"));
-    std::filesystem::create_hard_link(NativePath(path("JOB1.TXT")), NativePath(path("LINK.TXT")));
+    std::filesystem::create_hard_link(nativePath(path("JOB1.TXT")), nativePath(path("LINK.TXT")));
     std::vector<std::string> outputs = {path("JOB1.TXT"), dir.folder() + "./JOB1.TXT",
                                         dir.folder() + "/JOB1.TXT", path("sub/../JOB1.TXT"),
                                         path("LINK.TXT")};
@@ -165,7 +165,7 @@ TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
 #endif
     for (const std::string& output : outputs) {
         EXPECT_EQ(run({"E.TXT", "JOB1.TXT"}, {}, output),
-                  std::vector{messages::OutputIsInput(output)});
+                  std::vector{messages::outputIsInput(output)});
         EXPECT_EQ(test::readFile(path("JOB1.TXT")), kJob1);
     }
     // The same text in another file is no reason to refuse.
@@ -177,13 +177,13 @@ TEST_F(GenerateOutputTest, AnOutputThatIsAlsoAnInputIsRefusedUntouched) {
 // Names that reach the output only once it exists: the run must not read its own rows back.
 TEST_F(GenerateOutputTest, AnInputThatBecomesTheOutputEndsTheRun) {
     write("JOB1.TXT", kJob1);
-    EXPECT_EQ(run({"JOB1.TXT", "out.csv"}), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(run({"JOB1.TXT", "out.csv"}), std::vector{messages::outputIsInput(out)});
     EXPECT_EQ(test::readFile(out), kJob1Row);
 
     SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
     std::filesystem::remove(out);
     std::filesystem::create_symlink(out, path("DANGLING.TXT"));
-    EXPECT_EQ(run({"JOB1.TXT", "DANGLING.TXT"}), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(run({"JOB1.TXT", "DANGLING.TXT"}), std::vector{messages::outputIsInput(out)});
     EXPECT_EQ(test::readFile(out), kJob1Row);
 }
 
@@ -192,7 +192,7 @@ TEST_F(GenerateOutputTest, AnInputThatBecomesTheOutputEndsTheRun) {
 TEST_F(GenerateOutputTest, ANonAsciiInputAsItsOwnOutputIsRefused) {
     const std::string euro = "\xe2\x82\xac.TXT";
     write(euro, kJob1);
-    EXPECT_EQ(run({euro}, {}, path(euro)), std::vector{messages::OutputIsInput(path(euro))});
+    EXPECT_EQ(run({euro}, {}, path(euro)), std::vector{messages::outputIsInput(path(euro))});
     EXPECT_EQ(test::readFile(path(euro)), kJob1);
     const std::string omega = "\xce\xa9.TXT";  // in no Western code page
     write(omega, kJob1);
@@ -208,7 +208,7 @@ TEST_F(GenerateOutputTest, ADeviceIsNoOutput) {
     for (const std::string device : {"NUL", "nul.txt", "CON", "COM1.txt", "LPT9", "aux.csv"}) {
         SCOPED_TRACE(device);
         EXPECT_EQ(run({"JOB1.TXT"}, {}, device),
-                  std::vector{messages::FailureReport(Failure(
+                  std::vector{messages::failureReport(Failure(
                       failure_number::kPathFileAccess,
                       "Cannot create output file " + device + ": it is a device, not a file"))});
     }
@@ -222,7 +222,7 @@ TEST_F(GenerateOutputTest, BackslashFoldersEndToEnd) {
     test::ScriptedMessages boxes;
     GenerateOutput({"JOB1.TXT", "JOB2.TXT"}, folder, folder + "OUT.CSV", FileSystemObject(), boxes,
                    progress);
-    EXPECT_EQ(boxes.shown, std::vector{messages::InputFileMissing(folder + "JOB2.TXT")});
+    EXPECT_EQ(boxes.shown, std::vector{messages::inputFileMissing(folder + "JOB2.TXT")});
     EXPECT_EQ(test::readFile(folder + "OUT.CSV"), kJob1Row);
 }
 #endif
@@ -297,7 +297,7 @@ TEST_F(GenerateOutputTest, MoreNamesThanTheLimitOverflowAfterTheOutputIsEmptied)
 
 std::set<std::string> entriesOf(const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder))) {
+    for (const auto& entry : std::filesystem::directory_iterator(nativePath(folder))) {
         names.insert(test::bytesOf(entry.path().filename()));
     }
     return names;
@@ -318,13 +318,13 @@ TEST_F(GenerateOutputTest, ALinkEitherWayBetweenAnInputAndTheOutputIsRefusedAmon
                         "(Wine's; scripts/windows_check.sh tries links made by the host)";
     }
     names[40] = "LINK.TXT";
-    EXPECT_EQ(run(names), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(run(names), std::vector{messages::outputIsInput(out)});
     EXPECT_EQ(test::readFile(out), "earlier rows\r\n");
 
     names[40] = "J50.TXT";
     ASSERT_TRUE(test::makeSymlink(path("J50.TXT"), path("TO_INPUT.CSV")));
     EXPECT_EQ(run(names, {}, path("TO_INPUT.CSV")),
-              std::vector{messages::OutputIsInput(path("TO_INPUT.CSV"))});
+              std::vector{messages::outputIsInput(path("TO_INPUT.CSV"))});
     EXPECT_EQ(test::readFile(path("J50.TXT")), kJob1);
 }
 
@@ -354,7 +354,7 @@ TEST_F(GenerateOutputTest, AnInputMountedOnTheOutputIsNeverEmptied) {
         test::ScriptedMessages boxes;
         GenerateOutput({names.begin(), names.begin() + static_cast<std::ptrdiff_t>(count)},
                        path("in/"), keep, FileSystemObject(), boxes, progress);
-        EXPECT_EQ(boxes.shown, std::vector{messages::OutputIsInput(keep)});
+        EXPECT_EQ(boxes.shown, std::vector{messages::outputIsInput(keep)});
         EXPECT_EQ(test::readFile(keep), "PRECIOUS DATA");
         EXPECT_EQ(entriesOf(path("out")), std::set<std::string>{"keep.txt"});
     }
@@ -387,7 +387,7 @@ TEST_F(GenerateOutputTest, AHardLinkedOutputIsWrittenInPlaceOnceEveryNameIsClear
     std::vector<std::string> names(69, "JOB1.TXT");
     write("JOB1.TXT", kJob1);
     names.push_back("other.csv");
-    EXPECT_EQ(run(names), std::vector{messages::OutputIsInput(out)});
+    EXPECT_EQ(run(names), std::vector{messages::outputIsInput(out)});
     EXPECT_EQ(test::readFile(out), "earlier rows\r\n");
 
     names.pop_back();
@@ -399,7 +399,7 @@ TEST_F(GenerateOutputTest, AHardLinkedOutputIsWrittenInPlaceOnceEveryNameIsClear
 // A write that fails part-way leaves whole rows, and says so even when another failure ended
 // the run first.
 TEST_F(GenerateOutputTest, RowsThatCannotBeWrittenAreToldAndWholeRowsKept) {
-    IgnoreWriteSignals();
+    ignoreWriteSignals();
     std::vector<std::string> names;
     for (int i = 10; i < 30; ++i) {
         names.push_back("JOB" + std::to_string(i) + ".TXT");
@@ -420,11 +420,11 @@ TEST_F(GenerateOutputTest, RowsThatCannotBeWrittenAreToldAndWholeRowsKept) {
 
     const std::string tooLarge = "Cannot write output file " + out + ": File too large";
     EXPECT_EQ(behind,
-              std::vector{messages::FailureReport(Failure(
+              std::vector{messages::failureReport(Failure(
                   failure_number::kDiskFull, tooLarge + "\r\nCannot open input file " +
                                                  path(names[12]) + ": not a regular file"))});
     EXPECT_EQ(alone,
-              std::vector{messages::FailureReport(Failure(failure_number::kDiskFull, tooLarge))});
+              std::vector{messages::failureReport(Failure(failure_number::kDiskFull, tooLarge))});
     const std::string kept = test::readFile(out);
     EXPECT_EQ(kept.size(), 8 * row);
     EXPECT_TRUE(kept.ends_with("\r\n"));
@@ -448,7 +448,7 @@ TEST(PermissionsTest, AFolderYouMayNotWriteGetsNoNewOutputButItsWritableFilesAre
                    boxes, progress);
     std::filesystem::permissions(dir.file("locked"), std::filesystem::perms(0755));
     EXPECT_EQ(boxes.shown,
-              (std::vector{messages::FailureReport(Failure(failure_number::kPermissionDenied,
+              (std::vector{messages::failureReport(Failure(failure_number::kPermissionDenied,
                                                            "Cannot create output file " +
                                                                dir.file("locked/new.csv") +
                                                                ": Permission denied")),

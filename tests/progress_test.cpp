@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgressTextTest, CountsFilesThenNamesTheNextOnItsOwnLine) {
-    EXPECT_EQ(ProgressText(0, 3, "/s/JOB1.TXT"), "0 of 3 files\n/s/JOB1.TXT");
-    EXPECT_EQ(ProgressText(32766, 32767, ""), "32766 of 32767 files\n");
+    EXPECT_EQ(progressText(0, 3, "/s/JOB1.TXT"), "0 of 3 files\n/s/JOB1.TXT");
+    EXPECT_EQ(progressText(32766, 32767, ""), "32766 of 32767 files\n");
 }
 
 }  // namespace

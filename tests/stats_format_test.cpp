@@ -44,7 +44,7 @@ struct HeaderCase {
 class ReportLineTest : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ReportLineTest, ComparesTheFirstFifteenBytesExactly) {
-    EXPECT_EQ(IsReportLine(GetParam().line), GetParam().passes);
+    EXPECT_EQ(isReportLine(GetParam().line), GetParam().passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,7 +39,7 @@ std::string TempDir::folder() const {
 }
 
 std::string TempDir::file(const std::string& name) const {
-    return bytesOf(path_ / NativePath(name));
+    return bytesOf(path_ / nativePath(name));
 }
 
 std::string bytesOf(const std::filesystem::path& path) {
@@ -63,7 +63,7 @@ bool makeFifo(const std::string& path) {
 bool makeSymlink(const std::string& target, const std::string& link) {
 #ifdef _WIN32
     constexpr DWORD kUnprivileged = 0x2;  // where developer mode allows it
-    return ::CreateSymbolicLinkW(NativePath(link).c_str(), NativePath(target).c_str(),
+    return ::CreateSymbolicLinkW(nativePath(link).c_str(), nativePath(target).c_str(),
                                  kUnprivileged) != 0;
 #else
     return ::symlink(target.c_str(), link.c_str()) == 0;
@@ -71,14 +71,14 @@ bool makeSymlink(const std::string& target, const std::string& link) {
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(nativePath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     ASSERT_TRUE(out) << "cannot write the fixture " << path;
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(NativePath(path), std::ios::binary);
+    std::ifstream in(nativePath(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

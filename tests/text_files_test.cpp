@@ -246,7 +246,7 @@ TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
               report);
 }
 
-const std::vector<WriteFailureCase> writeFailures = {
+const std::vector<WriteFailureCase> kWriteFailures = {
     {"MissingFolder", [](const auto& d) { return d.file("no/out.txt"); },
      "Cannot create output file %: No such file or directory #76"},
     {"AFolder", [](const auto& d) { return test::bytesOf(d.path()); },
@@ -264,7 +264,7 @@ const std::vector<WriteFailureCase> writeFailures = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailureTest, testing::ValuesIn(writeFailures),
+INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailureTest, testing::ValuesIn(kWriteFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32  // devices, FIFOs and signals
@@ -288,9 +288,9 @@ TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
     ::close(reader);
 }
 
-// Without IgnoreWriteSignals, each of these ends the process by signal, without a word.
+// Without ignoreWriteSignals, each of these ends the process by signal, without a word.
 TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
-    IgnoreWriteSignals();
+    ignoreWriteSignals();
     test::TempDir dir;
     ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
     const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -357,11 +357,11 @@ TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
 TEST(WindowsNamesTest, AReadOnlyOutputIsAFailureNumbered70) {
     test::TempDir dir;
     test::writeFile(dir.file("locked.txt"), "keep");
-    std::filesystem::permissions(NativePath(dir.file("locked.txt")),
+    std::filesystem::permissions(nativePath(dir.file("locked.txt")),
                                  std::filesystem::perms::owner_read);
     EXPECT_EQ(failureOf([&] { FileSystemObject().CreateTextFile(dir.file("locked.txt")); }),
               "Cannot create output file " + dir.file("locked.txt") + ": Permission denied #70");
-    std::filesystem::permissions(NativePath(dir.file("locked.txt")),
+    std::filesystem::permissions(nativePath(dir.file("locked.txt")),
                                  std::filesystem::perms::owner_all);
 }
 #endif

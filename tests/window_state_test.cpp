@@ -36,7 +36,7 @@ TEST_F(WindowStateTest, StartsWithNoSelectionAndSaysSoOnGenerate) {
     EXPECT_TRUE(state.inputFiles().empty());
     EXPECT_EQ(state.inputFolder(), "");
     generate(dir.file("out.csv"));
-    EXPECT_EQ(boxes.shown, std::vector{messages::NoInputFiles()});
+    EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
     EXPECT_FALSE(fs::exists(dir.path() / "out.csv"));
 }
 
@@ -61,7 +61,7 @@ TEST_F(WindowStateTest, ACancelledOrFailedChoiceLeavesTheListEmptyAndTheFolderAs
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), failure_number::kCancelled);
     }
-    const std::string folder = FolderOf(dir.file("A.TXT"));
+    const std::string folder = folderOf(dir.file("A.TXT"));
     EXPECT_TRUE(state.inputFiles().empty());
     EXPECT_EQ(state.inputFolder(), folder);
 
@@ -80,7 +80,7 @@ TEST_F(WindowStateTest, TheOutputButtonGivesTheFullPathAndMovesTheCurrentFolder)
     EXPECT_EQ(state.browseOutputFile(), dir.file("out/SUMMARY.TXT"));
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_FALSE(dialog.shown[0].open);
-    EXPECT_EQ(fs::current_path(), fs::path(NativePath(dir.file("out"))));
+    EXPECT_EQ(fs::current_path(), fs::path(nativePath(dir.file("out"))));
 }
 
 TEST_F(WindowStateTest, ARunUsesTheSelectionAndABareNameLandsInTheLastChosenFolder) {

@@ -112,7 +112,7 @@ void keepStandardDescriptorsTaken() {
 
 // The names, one a line; a CR before the LF goes with the line end.
 bool readNames(const std::string& file, std::vector<std::string>& names) {
-    std::ifstream list(NativePath(file), std::ios::binary);
+    std::ifstream list(nativePath(file), std::ios::binary);
     for (std::string name; std::getline(list, name);) {
         if (name.ends_with('\r')) {
             name.pop_back();
@@ -185,10 +185,10 @@ std::optional<Options> parse(const std::vector<std::string>& args) {
 std::optional<std::string> readNamesList(Options& options) {
     // A FIFO or a device would block or never end.
     std::error_code error;
-    if (!fs::is_regular_file(NativePath(options.namesFrom), error)) {
+    if (!fs::is_regular_file(nativePath(options.namesFrom), error)) {
         return options.namesFrom + " is not a regular file";
     }
-    if (fs::equivalent(NativePath(options.namesFrom), NativePath(*options.output), error)) {
+    if (fs::equivalent(nativePath(options.namesFrom), nativePath(*options.output), error)) {
         return "the output " + *options.output + " is the names list";
     }
     if (!readNames(options.namesFrom, options.names)) {
@@ -201,7 +201,7 @@ std::optional<std::string> readNamesList(Options& options) {
 
 int main(int argc, char** argv) {
     keepStandardDescriptorsTaken();
-    IgnoreWriteSignals();
+    ignoreWriteSignals();
 #ifdef _WIN32
     // Lines end with LF on every system, as scripts reading them expect.
     _setmode(_fileno(stdout), _O_BINARY);

@@ -14,11 +14,11 @@ InputChoice ParseSelection(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return choice;
     }
-    choice.folder = FolderOf(paths.front());
+    choice.folder = folderOf(paths.front());
     for (const auto& path : paths) {
         // A name typed with a folder of its own would otherwise be read from the first folder:
         // a file the user never chose.
-        if (FolderOf(path) != choice.folder) {
+        if (folderOf(path) != choice.folder) {
             throw Failure(failure_number::kInvalidFileName,
                           "The chosen files are not all in one folder: " + path + " is not in " +
                               choice.folder + ". Choose files from one folder only.");
@@ -26,13 +26,13 @@ InputChoice ParseSelection(const std::vector<std::string>& paths) {
         if (!choice.names.empty()) {
             choice.boxText += ' ';
         }
-        choice.names.push_back(NameOf(path));
+        choice.names.push_back(nameOf(path));
         choice.boxText += choice.names.back();
     }
     return choice;
 }
 
-InputChoice ChooseInputFiles(CommonDialog& dialog) {
+InputChoice chooseInputFiles(CommonDialog& dialog) {
     dialog.FileName = "";
     dialog.CancelError = true;
     dialog.Flags = kOpenFlags;

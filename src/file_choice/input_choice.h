@@ -19,4 +19,4 @@ struct InputChoice {
 InputChoice ParseSelection(const std::vector<std::string>& paths);
 
 /// Shows the open dialog for one or several existing text files. A cancel raises failure 32755.
-InputChoice ChooseInputFiles(CommonDialog& dialog);
+InputChoice chooseInputFiles(CommonDialog& dialog);

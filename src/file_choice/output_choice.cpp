@@ -6,7 +6,7 @@ constexpr std::uint32_t kSaveFlags = dialog_flags::kNoReadOnlyReturn |
                                      dialog_flags::kOverwritePrompt;
 }  // namespace
 
-std::string ChooseOutputFile(CommonDialog& dialog) {
+std::string chooseOutputFile(CommonDialog& dialog) {
     dialog.FileName = "";
     dialog.CancelError = true;
     dialog.Filter = "Text (*.txt)|*.txt";

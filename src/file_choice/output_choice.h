@@ -8,4 +8,4 @@
 
 /// Shows the save dialog, which asks before replacing a file and refuses a read-only one, and
 /// gives the chosen file's full path. A cancel raises failure 32755.
-std::string ChooseOutputFile(CommonDialog& dialog);
+std::string chooseOutputFile(CommonDialog& dialog);

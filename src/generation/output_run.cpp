@@ -30,16 +30,16 @@ std::int16_t fileCountOf(const std::vector<std::string>& colInputFiles) {
 std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
                                  const std::string& strInputFolder, const std::string& outputName) {
     if (colInputFiles.empty()) {
-        return messages::NoInputFiles();
+        return messages::noInputFiles();
     }
     if (outputName.empty()) {
-        return messages::NoOutputFile();
+        return messages::noOutputFile();
     }
     // Refused before any question: an output that is one of the inputs. What this quick test
     // cannot see, the run sees before it changes anything. A missing output cannot be an input:
     // then the test costs nothing per input.
     if (SameFileTest(outputName, strInputFolder).matchesAny(colInputFiles)) {
-        return messages::OutputIsInput(outputName);
+        return messages::outputIsInput(outputName);
     }
     return std::nullopt;
 }
@@ -129,24 +129,24 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
         }
     }
     if (blnAbort) {
-        return {messages::ImportTerminated()};
+        return {messages::importTerminated()};
     }
     if (intProcessed == count) {
-        return {messages::ImportCompleted(intProcessed)};
+        return {messages::importCompleted(intProcessed)};
     }
-    return {messages::ImportErrors(count - intProcessed)};
+    return {messages::importErrors(count - intProcessed)};
 }
 
 std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
                                             const FileSystemObject& fsoFiles) {
     input_ = fsoFiles.OpenExistingFile(path, buffer_);
     if (!input_) {
-        return Ending{messages::InputFileMissing(path)};
+        return Ending{messages::inputFileMissing(path)};
     }
     // An input that is the output after all: through a name listed twice, a link that reached
     // it only once it was made, or a mount the early test could not see.
     if (input_->identity() == output->identity()) {
-        return Ending{messages::OutputIsInput(outputName_), false};
+        return Ending{messages::outputIsInput(outputName_), false};
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
     strRow.Append(name);
@@ -167,11 +167,11 @@ Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& 
     std::int16_t intLine = 1;
     while (!input_->AtEndOfStream()) {
         const Line line = input_->ReadLine();
-        if (intLine == 1 && !IsReportLine(line.text, strHeaderPrefix)) {
-            const auto answer = boxes_.ShowMessage(messages::InvalidDataFormat(path, intLine));
+        if (intLine == 1 && !isReportLine(line.text, strHeaderPrefix)) {
+            const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, intLine));
             return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
         }
-        AppendValue(strRow, line);
+        appendValue(strRow, line);
         if (intLine == kCounterLimit) {
             failOverflow("input file " + path + " reaches the limit of " +
                          std::to_string(kCounterLimit) + " lines");
@@ -199,7 +199,7 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         if (run.output->way() == OutputFile::Way::InPlace &&
             isAnInputByName(colInputFiles, strInputFolder, outputName)) {
             run.output->abandon();
-            boxes.ShowMessage(messages::OutputIsInput(outputName));
+            boxes.ShowMessage(messages::outputIsInput(outputName));
             return;
         }
         run.output->emptyInPlace();

@@ -13,7 +13,7 @@ inline constexpr std::string_view kReportLinePrefix = "Time of report=";
 
 /// The value of a line whose first "=" is at `equals` (npos: none): all after it, or the whole
 /// line, less trailing spaces. Tabs, leading spaces and further "=" stay.
-inline std::string_view ValueOf(std::string_view line, std::size_t equals) {
+inline std::string_view valueOf(std::string_view line, std::size_t equals) {
     const std::string_view value =
         equals == std::string_view::npos ? line : line.substr(equals + 1);
     std::size_t length = value.size();
@@ -25,18 +25,18 @@ inline std::string_view ValueOf(std::string_view line, std::size_t equals) {
 
 /// The value of a key=value line.
 inline std::string_view ExtractValue(std::string_view line) {
-    return ValueOf(line, line.find('='));
+    return valueOf(line, line.find('='));
 }
 
 /// Whether a first line starts, to the byte, with the report line prefix.
-inline bool IsReportLine(std::string_view line, std::string_view prefix = kReportLinePrefix) {
+inline bool isReportLine(std::string_view line, std::string_view prefix = kReportLinePrefix) {
     return line.starts_with(prefix);
 }
 
 /// Adds one line's field to the row being built, which starts with the file name: "," and the
 /// line's value.
 template <class Row>
-void AppendValue(Row& row, const Line& line) {
+void appendValue(Row& row, const Line& line) {
     row.Append(",");
-    row.Append(ValueOf(line.text, line.equals));
+    row.Append(valueOf(line.text, line.equals));
 }

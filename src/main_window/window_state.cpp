@@ -10,14 +10,14 @@ WindowState::WindowState(MessageService& boxes, CommonDialog& dialog)
 std::string WindowState::browseInputFile() {
     // Emptied first: a cancelled or failed choice leaves no selection behind.
     colInputFiles.clear();
-    InputChoice choice = ChooseInputFiles(CommonDialog1);
+    InputChoice choice = chooseInputFiles(CommonDialog1);
     colInputFiles = std::move(choice.names);
     strInputFolder = std::move(choice.folder);
     return std::move(choice.boxText);
 }
 
 std::string WindowState::browseOutputFile() {
-    return ChooseOutputFile(CommonDialog1);
+    return chooseOutputFile(CommonDialog1);
 }
 
 void WindowState::generateOutput(const std::string& outputName, ProgressSink& progress) {

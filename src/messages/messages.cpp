@@ -10,44 +10,44 @@ const std::string kSummary = "Dorvane";
 
 namespace messages {
 
-Message NoInputFiles() {
+Message noInputFiles() {
     return {"No input files specified.", Buttons::Ok, Icon::None, kError};
 }
 
-Message NoOutputFile() {
+Message noOutputFile() {
     return {"No output file specified", Buttons::Ok, Icon::None, kError};
 }
 
-Message InputFileMissing(const std::string& path) {
+Message inputFileMissing(const std::string& path) {
     return {"Input file:" + path + " doesn't exist", Buttons::Ok, Icon::Critical, kError};
 }
 
-Message OutputIsInput(const std::string& outputName) {
+Message outputIsInput(const std::string& outputName) {
     return {"Output file:" + outputName + " is also an input file", Buttons::Ok, Icon::Critical,
             kError};
 }
 
-Message InvalidDataFormat(const std::string& path, int line) {
+Message invalidDataFormat(const std::string& path, int line) {
     return {"Invalid data format in input file:" + path + ", Line " + std::to_string(line) + kCrLf +
                 "Do you wish to skip this file and continue?",
             Buttons::YesNo, Icon::None, kError};
 }
 
-Message ImportTerminated() {
+Message importTerminated() {
     return {"Import terminated without completing.", Buttons::Ok, Icon::None, kSummary};
 }
 
-Message ImportCompleted(int processed) {
+Message importCompleted(int processed) {
     return {"Import completed successfully, file(s) processed = " + std::to_string(processed),
             Buttons::Ok, Icon::None, kSummary};
 }
 
-Message ImportErrors(int failed) {
+Message importErrors(int failed) {
     return {"Import completed, errors encountered in " + std::to_string(failed) + " file(s)",
             Buttons::Ok, Icon::None, kSummary};
 }
 
-Message FailureReport(const Failure& failure) {
+Message failureReport(const Failure& failure) {
     return {failure.description() + kCrLf + "Error number = " + std::to_string(failure.number()),
             Buttons::Ok, Icon::None, kError};
 }
@@ -58,7 +58,7 @@ void ReportFailure(MessageService& service, const Failure& failure) {
     if (failure.number() == failure_number::kCancelled) {
         return;
     }
-    service.ShowMessage(messages::FailureReport(failure));
+    service.ShowMessage(messages::failureReport(failure));
 }
 
 Failure bothFailures(const Failure& first, const Failure& then) {

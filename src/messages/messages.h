@@ -59,15 +59,15 @@ inline constexpr std::int32_t kCancelled = 32755;
 
 // The texts of every message Quillet shows.
 namespace messages {
-Message NoInputFiles();
-Message NoOutputFile();
-Message InputFileMissing(const std::string& path);
-Message OutputIsInput(const std::string& outputName);
-Message InvalidDataFormat(const std::string& path, int line);
-Message ImportTerminated();
-Message ImportCompleted(int processed);
-Message ImportErrors(int failed);
-Message FailureReport(const Failure& failure);
+Message noInputFiles();
+Message noOutputFile();
+Message inputFileMissing(const std::string& path);
+Message outputIsInput(const std::string& outputName);
+Message invalidDataFormat(const std::string& path, int line);
+Message importTerminated();
+Message importCompleted(int processed);
+Message importErrors(int failed);
+Message failureReport(const Failure& failure);
 }  // namespace messages
 
 /// One failure that tells of two: the first's number, and both descriptions, one a line.

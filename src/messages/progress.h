@@ -50,7 +50,7 @@ private:
 };
 
 /// What a progress window says: how many files of all are done, and the next one's path.
-inline std::string ProgressText(int done, int total, const std::string& path) {
+inline std::string progressText(int done, int total, const std::string& path) {
     return std::to_string(done) + " of " + std::to_string(total) + " files\n" + path;
 }
 
@@ -75,7 +75,7 @@ public:
             create();
             made_ = true;
         }
-        update(done, total, ProgressText(done, total, path));
+        update(done, total, progressText(done, total, path));
         pumpEvents();
         return !cancelled();
     }

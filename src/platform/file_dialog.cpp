@@ -21,7 +21,7 @@ std::string selectionText(const std::vector<std::string>& paths) {
     if (paths.size() == 1) {
         return paths.front();
     }
-    std::string folder = FolderOf(paths.front());
+    std::string folder = folderOf(paths.front());
     if (folder.size() > 1 &&
         lastSeparator(folder.substr(0, folder.size() - 1)) != std::string::npos) {
         folder.pop_back();  // the dialog drops the separator but for a root folder
@@ -29,19 +29,19 @@ std::string selectionText(const std::vector<std::string>& paths) {
     std::string text = folder;
     for (const auto& path : paths) {
         text += ' ';
-        text += NameOf(path);
+        text += nameOf(path);
     }
     return text;
 }
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
+std::string folderOf(const std::string& path) {
     const auto separator = lastSeparator(path);
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-std::string NameOf(const std::string& path) {
+std::string nameOf(const std::string& path) {
     const auto separator = lastSeparator(path);
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
@@ -75,5 +75,5 @@ void CommonDialog::show(Kind kind) {
     fileNames_ = *chosen;
     // As with the classic dialog: a bare output name typed later lands in this folder.
     std::error_code ignored;
-    std::filesystem::current_path(NativePath(FolderOf(fileNames_.front())), ignored);
+    std::filesystem::current_path(nativePath(folderOf(fileNames_.front())), ignored);
 }

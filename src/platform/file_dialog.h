@@ -57,6 +57,6 @@ private:
 };
 
 /// The folder of a full path, with its separator at the end.
-std::string FolderOf(const std::string& path);
+std::string folderOf(const std::string& path);
 /// The name of a full path, without its folder.
-std::string NameOf(const std::string& path);
+std::string nameOf(const std::string& path);

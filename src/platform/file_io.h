@@ -13,7 +13,7 @@
 
 /// A name in the core's bytes as the system's path: UTF-8 on Windows, the bytes themselves
 /// elsewhere.
-inline std::filesystem::path NativePath(const std::string& name) {
+inline std::filesystem::path nativePath(const std::string& name) {
 #ifdef _WIN32
     return {std::u8string(name.begin(), name.end())};
 #else
@@ -51,7 +51,7 @@ private:
 
 /// Makes a failed write a failure: a reader that went away or a file-size limit would otherwise
 /// end the process silently by signal.
-void IgnoreWriteSignals();
+void ignoreWriteSignals();
 
 namespace file_io {
 

@@ -13,7 +13,7 @@ bool FileHandle::close() {
     return handle < 0 || ::close(handle) == 0;
 }
 
-void IgnoreWriteSignals() {
+void ignoreWriteSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }

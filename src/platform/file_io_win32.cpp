@@ -25,7 +25,7 @@ bool FileHandle::close() {
     return handle < 0 || ::_close(handle) == 0;
 }
 
-void IgnoreWriteSignals() {}  // Windows ends no process for a failed write
+void ignoreWriteSignals() {}  // Windows ends no process for a failed write
 
 namespace file_io {
 
@@ -35,7 +35,7 @@ namespace {
 // same-file test sees what the reads see.
 FileHandle openFile(const std::string& path, int flags) {
     return FileHandle(
-        ::_wopen(NativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
+        ::_wopen(nativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
 }
 
 FileKind kindOf(unsigned mode) {
@@ -82,7 +82,7 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
 
 std::optional<FileKind> kindAt(const std::string& path) {
     struct _stat64 status {};
-    if (::_wstat64(NativePath(path).c_str(), &status) != 0) {
+    if (::_wstat64(nativePath(path).c_str(), &status) != 0) {
         return std::nullopt;
     }
     return kindOf(status.st_mode);

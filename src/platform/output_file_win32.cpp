@@ -17,7 +17,7 @@ using namespace file_io;
 namespace {
 
 FileHandle openOutput(const std::string& path, int flags) {
-    return FileHandle(::_wopen(NativePath(path).c_str(),
+    return FileHandle(::_wopen(nativePath(path).c_str(),
                                _O_WRONLY | _O_BINARY | _O_NOINHERIT | flags, _S_IREAD | _S_IWRITE));
 }
 
@@ -124,8 +124,8 @@ void OutputFile::commit(std::uint64_t size) {
     }
     if (way_ == Way::Replacing) {
         // The replaced file's attributes and security stay with its name.
-        const auto replaced = NativePath(target_);
-        const auto replacement = NativePath(temporary_);
+        const auto replaced = nativePath(target_);
+        const auto replacement = nativePath(temporary_);
         if (!::ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             const DWORD error = ::GetLastError();
@@ -144,7 +144,7 @@ void OutputFile::commit(std::uint64_t size) {
 void OutputFile::abandon() noexcept {
     handle_.close();
     if (way_ == Way::Replacing && !temporary_.empty()) {
-        ::DeleteFileW(NativePath(temporary_).c_str());
+        ::DeleteFileW(nativePath(temporary_).c_str());
     }
     temporary_.clear();
 }

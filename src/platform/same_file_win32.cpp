@@ -8,7 +8,7 @@ namespace {
 std::optional<FileIdentity> identityAt(const std::string& path,
                                        BY_HANDLE_FILE_INFORMATION* info = nullptr) {
     const HANDLE handle = ::CreateFileW(
-        NativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
@@ -29,7 +29,7 @@ void SameFileTest::findTarget(const std::string& path, const std::string& output
     }
     // The one name of a file with one link, itself no link, in another folder than the inputs:
     // then only an input that is a link can reach it.
-    const DWORD attributes = ::GetFileAttributesW(NativePath(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(nativePath(path).c_str());
     const auto outputIdentity = identityAt(outputFolder);
     const auto inputIdentity = identityAt(inputFolder);
     onlyLinksReach_ = info.nNumberOfLinks == 1 && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -44,7 +44,7 @@ bool SameFileTest::matches(const std::string& name) const {
 bool SameFileTest::listFolder(const EachEntry& each) const {
     WIN32_FIND_DATAW entry{};
     const HANDLE search =
-        ::FindFirstFileExW(NativePath(folderPath_ + "*").c_str(), FindExInfoBasic, &entry,
+        ::FindFirstFileExW(nativePath(folderPath_ + "*").c_str(), FindExInfoBasic, &entry,
                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         return false;
