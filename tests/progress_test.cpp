@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,6 +48,58 @@ INSTANTIATE_TEST_SUITE_P(
                    {true, false, true, false, true}},
         PacingCase{"ALongSilenceRepaintsOnce", {5000ms, 9000ms, 9001ms}, {true, true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A window that records what the paced flow asks of it.
+class RecordingWindow : public PacedProgress {
+public:
+    using PacedProgress::PacedProgress;
+    std::vector<std::string> calls;
+    bool cancelAt = false;  // the user presses Cancel as the window takes its events
+
+protected:
+    void create() override { calls.emplace_back("create"); }
+    void update(int done, int total, const std::string& text) override {
+        calls.push_back("update " + std::to_string(done) + "/" + std::to_string(total) + " " +
+                        text);
+    }
+    void pumpEvents() override {
+        calls.emplace_back("pump");
+        cancelled_ = cancelled_ || cancelAt;
+    }
+    bool cancelled() const override { return cancelled_; }
+
+private:
+    bool cancelled_ = false;
+};
+
+// 400 ms a reading, the first as the run starts: the third report is the first one due.
+PacedProgress::Clock steppingClock() {
+    return [now = std::chrono::steady_clock::time_point()]() mutable {
+        now += std::chrono::milliseconds(400);
+        return now;
+    };
+}
+
+TEST(PacedProgressTest, MakesTheWindowOnceItIsDueThenUpdatesAndTakesEventsAtEachPaint) {
+    RecordingWindow window(steppingClock());
+    EXPECT_TRUE(window.report(0, 5, "a"));
+    EXPECT_TRUE(window.report(1, 5, "b"));
+    EXPECT_TRUE(window.report(2, 5, "c"));
+    EXPECT_TRUE(window.report(3, 5, "d"));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"create", "update 2/5 2 of 5 files\nc", "pump",
+                                        "update 3/5 3 of 5 files\nd", "pump"}));
+}
+
+TEST(PacedProgressTest, ACancelStopsTheRunAtOnceAndAtEveryLaterReport) {
+    RecordingWindow window(steppingClock());
+    window.cancelAt = true;
+    EXPECT_TRUE(window.report(0, 5, "a"));
+    EXPECT_TRUE(window.report(1, 5, "b"));
+    EXPECT_FALSE(window.report(2, 5, "c")) << "Cancel pressed while the window took its events";
+    EXPECT_FALSE(window.report(3, 5, "d"));
+    EXPECT_EQ(window.calls.size(), 3u) << "nothing more is shown once the user has stopped";
+}
 
 TEST(ProgressTextTest, CountsFilesThenNamesTheNextOnItsOwnLine) {
     EXPECT_EQ(progressText(0, 3, "/s/JOB1.TXT"), "0 of 3 files\n/s/JOB1.TXT");
