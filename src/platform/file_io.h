@@ -73,9 +73,6 @@ struct FileStatus {
 
 /// Opens for reading; never blocks, so a FIFO returns at once. No handle, errno set, on failure.
 FileHandle openForReading(const std::string& path);
-/// Creates or empties for writing: opening never blocks, writes do. No handle, errno set, on
-/// failure.
-FileHandle openForWriting(const std::string& path);
 /// Reads up to `size` bytes: how many, 0 at the end, or -1 with errno set.
 long long readSome(const FileHandle& file, char* into, std::size_t size);
 /// Writes up to `size` bytes: how many, or -1 with errno set.

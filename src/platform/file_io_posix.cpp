@@ -40,22 +40,6 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
-FileHandle openForWriting(const std::string& path) {
-    FileHandle file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        return file;
-    }
-    // Open without blocking, write blocking: a slow reader must not make rows fail.
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        const int error = errno;
-        file.close();
-        errno = error;
-    }
-    return file;
-}
-
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
     return ::read(file.get(), into, size);
 }

@@ -58,10 +58,6 @@ FileHandle openForReading(const std::string& path) {
     return openFile(path, _O_RDONLY);
 }
 
-FileHandle openForWriting(const std::string& path) {
-    return openFile(path, _O_WRONLY | _O_CREAT | _O_TRUNC);
-}
-
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
     return ::_read(file.get(), into, static_cast<unsigned>(std::min(size, kMostAtOnce)));
 }

@@ -46,19 +46,24 @@ std::string targetOf(std::string path) {
             return path;
         }
         link.resize(static_cast<std::size_t>(size));
-        path = link.front() == '/' ? link : folderOf(path) + link;
+        if (link.front() != '/') {
+            link.insert(0, folderOf(path));
+        }
+        path = std::move(link);
     }
     return path;
 }
 
 // Where the system can link an unnamed file into a folder, the new file has no name until it
-// takes the output's place, so that even a crash leaves nothing behind.
-bool canLinkUnnamed() {
+// takes the output's place, so that even a crash leaves nothing behind. No handle elsewhere.
+FileHandle unnamedFileIn(const std::string& folder) {
 #ifdef O_TMPFILE
-    return ::access("/proc/self/fd", X_OK) == 0;
-#else
-    return false;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        return FileHandle(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    }
 #endif
+    (void)folder;
+    return FileHandle();
 }
 
 std::string procPathOf(const FileHandle& file) {
@@ -69,12 +74,7 @@ std::string procPathOf(const FileHandle& file) {
 // folder takes no new file or the file could not be made the same; `name` is its name, if any.
 FileHandle newFileBeside(const std::string& target, const struct stat& like, std::string& name) {
     const std::string folder = folderOf(target);
-    FileHandle made;
-#ifdef O_TMPFILE
-    if (canLinkUnnamed()) {
-        made = FileHandle(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    }
-#endif
+    FileHandle made = unnamedFileIn(folder);
     for (int attempt = 0; made.get() < 0 && attempt < 100; ++attempt) {
         // A name that says what it is, should a crash leave it behind.
         const std::string candidate = folder + "." + target.substr(folder.size()) + ".quillet-" +
@@ -132,21 +132,21 @@ OutputFile OutputFile::open(const std::string& path) {
         const int error = errno;
         failOpen(path, false, error, reasonOf(error));
     }
-    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev),
-                                static_cast<std::uint64_t>(status.st_ino)};
+    const FileIdentity found{static_cast<std::uint64_t>(status.st_dev),
+                             static_cast<std::uint64_t>(status.st_ino)};
     if (S_ISREG(status.st_mode) && status.st_nlink == 1) {
         const std::string target = targetOf(path);
         std::string name;
         FileHandle beside = newFileBeside(target, status, name);
         if (beside.get() >= 0) {
-            OutputFile replacing(path, std::move(beside), Way::Replacing, identity);
+            OutputFile replacing(path, std::move(beside), Way::Replacing, found);
             replacing.target_ = target;
             replacing.temporary_ = std::move(name);
             return replacing;
         }
     }
     writeBlocking(path, existing);
-    return {path, std::move(existing), Way::InPlace, identity};
+    return {path, std::move(existing), Way::InPlace, found};
 }
 
 void OutputFile::empty() {

@@ -25,7 +25,7 @@ FileHandle openOutput(const std::string& path, int flags) {
 bool isDeviceName(const std::string& path) {
     const auto separator = path.find_last_of(kSeparators);
     std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
-    name = name.substr(0, name.find('.'));
+    name.resize(std::min(name.size(), name.find('.')));
     while (!name.empty() && (name.back() == ' ' || name.back() == ':')) {
         name.pop_back();
     }
@@ -71,11 +71,11 @@ OutputFile OutputFile::open(const std::string& path) {
     if (isDeviceName(path)) {
         failDevice(path);
     }
-    Way way = Way::InPlace;
+    Way how = Way::InPlace;
     FileHandle file = openOutput(path, 0);
     if (file.get() < 0 && errno == ENOENT) {
         file = openOutput(path, _O_CREAT | _O_EXCL);
-        way = Way::New;
+        how = Way::New;
     }
     if (file.get() < 0) {
         // Windows refuses to open a folder as "access denied"; it is a folder all the same.
@@ -83,26 +83,26 @@ OutputFile OutputFile::open(const std::string& path) {
         const int reported = error == EACCES && isFolder(path) ? EISDIR : error;
         failOpen(path, false, reported, reasonOf(reported));
     }
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    const auto system = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+    if (::GetFileType(system) != FILE_TYPE_DISK) {
         failDevice(path);
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const FileIdentity identity = identityOf(handle, &info);
+    const FileIdentity found = identityOf(system, &info);
     // A link is written through, in place: what it reaches is not for a new file to take over.
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-    if (way == Way::InPlace && info.nNumberOfLinks == 1 &&
+    if (how == Way::InPlace && info.nNumberOfLinks == 1 &&
         (info.dwFileAttributes & kNotPlain) == 0) {
         std::string name;
         FileHandle beside = newFileBeside(path, name);
         if (beside.get() >= 0) {
-            OutputFile replacing(path, std::move(beside), Way::Replacing, identity);
+            OutputFile replacing(path, std::move(beside), Way::Replacing, found);
             replacing.target_ = path;
             replacing.temporary_ = std::move(name);
             return replacing;
         }
     }
-    return {path, std::move(file), way, identity};
+    return {path, std::move(file), how, found};
 }
 
 void OutputFile::empty() {
