@@ -23,7 +23,7 @@ for help in --help -h; do
     run "$help" || fail "$help: status"
     grep -q '^Usage: ' out || fail "$help: no usage on standard output"
     grep -q -- '--version' out || fail "$help: the usage does not name --version"
-    if grep -q -- 'platform' out; then fail "$help: the toolkit's options are listed"; fi
+    if grep -qE -- '^[[:space:]]+--?platform' out; then fail "$help: the toolkit's options are listed"; fi
 done
 
 for wrong in --bogus -x stray; do

@@ -71,7 +71,7 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
     if (::_fstat64(file.get(), &status) != 0) {
         return std::nullopt;
     }
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+    auto* const handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
     return FileStatus{kindOf(status.st_mode), static_cast<std::uint64_t>(status.st_size),
                       identityOf(handle)};
 }

@@ -83,7 +83,7 @@ OutputFile OutputFile::open(const std::string& path) {
         const int reported = error == EACCES && isFolder(path) ? EISDIR : error;
         failOpen(path, false, reported, reasonOf(reported));
     }
-    const auto system = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+    auto* const system = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
     if (::GetFileType(system) != FILE_TYPE_DISK) {
         failDevice(path);
     }

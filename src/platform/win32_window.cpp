@@ -46,7 +46,7 @@ LRESULT CALLBACK route(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 void registerClass() {
     // Once a process: a second registration of the class would fail.
-    static const ATOM registered = [] {
+    static const ATOM kRegistered = [] {
         const HINSTANCE instance = ::GetModuleHandleW(nullptr);
         WNDCLASSEXW type{};
         type.cbSize = sizeof type;
@@ -62,7 +62,7 @@ void registerClass() {
         }
         return atom;
     }();
-    static_cast<void>(registered);
+    static_cast<void>(kRegistered);
 }
 
 }  // namespace
