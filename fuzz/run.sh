@@ -8,7 +8,8 @@ build="build-fuzz"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQUILLET_GUI=OFF -DQUILLET_FUZZ=ON \
     -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+# The fuzzers alone: the driver and the benchmark of this build are of no use here.
+cmake --build "$build" --target row_fuzzer_default row_fuzzer_16 row_fuzzer_1 row_fuzzer_scalar
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
