@@ -32,27 +32,27 @@ win32::Place fromTwips(const form::Control& made, int dpi) {
             form::toPixels(made.width, dpi), form::toPixels(made.height, dpi)};
 }
 
-win32::ControlSpec specOf(const form::Control& made, int dpi) {
-    win32::ControlSpec spec{.text = std::string(made.caption),
+win32::ControlLook lookOf(const form::Control& made, int dpi) {
+    win32::ControlLook look{.text = std::string(made.caption),
                             .style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                             .place = fromTwips(made, dpi)};
     switch (made.kind) {
         case form::Kind::Label:
-            spec.style |= SS_NOPREFIX | (made.align == form::Align::Right ? SS_RIGHT
+            look.style |= SS_NOPREFIX | (made.align == form::Align::Right ? SS_RIGHT
                                          : made.wraps                     ? SS_LEFT
                                                                           : SS_LEFTNOWORDWRAP);
             break;
         case form::Kind::TextBox:
-            spec.type = L"EDIT";
-            spec.style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
-            spec.extendedStyle = WS_EX_CLIENTEDGE;
+            look.type = L"EDIT";
+            look.style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
+            look.extendedStyle = WS_EX_CLIENTEDGE;
             break;
         case form::Kind::Button:
-            spec.type = L"BUTTON";
-            spec.style |= WS_TABSTOP | BS_PUSHBUTTON | (made.wraps ? BS_MULTILINE : 0);
+            look.type = L"BUTTON";
+            look.style |= WS_TABSTOP | BS_PUSHBUTTON | (made.wraps ? BS_MULTILINE : 0);
             break;
     }
-    return spec;
+    return look;
 }
 
 }  // namespace
@@ -83,10 +83,10 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog)
 void Formatter::makeControls(int dpi) {
     int id = kFirstId;
     for (const form::Control& made : form::kControls) {
-        win32::ControlSpec spec = specOf(made, dpi);
-        spec.id = id++;
-        spec.font = made.font == form::Font::Title ? titleFont_.get() : dialogFont_.get();
-        controls_.push_back(win32::createControl(window(), spec));
+        win32::ControlLook look = lookOf(made, dpi);
+        look.id = id++;
+        look.font = made.font == form::Font::Title ? titleFont_.get() : dialogFont_.get();
+        controls_.push_back(win32::createControl(window(), look));
     }
 }
 

@@ -80,12 +80,12 @@ void WindowDestroyer::operator()(HWND window) const {
     }
 }
 
-UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler) {
+UniqueWindow createWindow(const WindowLook& look, MessageHandler& handler) {
     registerClass();
-    const std::wstring title = wideOf(spec.title);
+    const std::wstring title = wideOf(look.title);
     const HWND made =
-        ::CreateWindowExW(spec.extendedStyle, kClass, title.c_str(), spec.style, spec.place.left,
-                          spec.place.top, spec.place.width, spec.place.height, spec.owner, nullptr,
+        ::CreateWindowExW(look.extendedStyle, kClass, title.c_str(), look.style, look.place.left,
+                          look.place.top, look.place.width, look.place.height, look.owner, nullptr,
                           ::GetModuleHandleW(nullptr), &handler);
     if (made == nullptr) {
         throwLastError("Cannot create the window");
@@ -93,18 +93,18 @@ UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler) {
     return UniqueWindow(made);
 }
 
-HWND createControl(HWND parent, const ControlSpec& spec) {
-    const std::wstring text = wideOf(spec.text);
+HWND createControl(HWND parent, const ControlLook& look) {
+    const std::wstring text = wideOf(look.text);
     const HWND made =
-        ::CreateWindowExW(spec.extendedStyle, spec.type, text.c_str(), spec.style, spec.place.left,
-                          spec.place.top, spec.place.width, spec.place.height, parent,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+        ::CreateWindowExW(look.extendedStyle, look.type, text.c_str(), look.style, look.place.left,
+                          look.place.top, look.place.width, look.place.height, parent,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(look.id)),
                           ::GetModuleHandleW(nullptr), nullptr);
     if (made == nullptr) {
         throwLastError("Cannot create a control of the window");
     }
-    if (spec.font != nullptr) {
-        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(spec.font), FALSE);
+    if (look.font != nullptr) {
+        ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(look.font), FALSE);
     }
     return made;
 }

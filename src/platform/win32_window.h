@@ -53,7 +53,7 @@ struct Place {
 };
 
 /// What a top-level window is: its style, title, place, size and owner.
-struct WindowSpec {
+struct WindowLook {
     DWORD style = 0;
     DWORD extendedStyle = 0;
     std::string title{};  // UTF-8
@@ -63,11 +63,11 @@ struct WindowSpec {
 
 /// A window of Quillet's class whose every message, from WM_NCCREATE to WM_NCDESTROY, goes to
 /// handler first. The class is registered on the first call. Throws a Failure when either fails.
-UniqueWindow createWindow(const WindowSpec& spec, MessageHandler& handler);
+UniqueWindow createWindow(const WindowLook& look, MessageHandler& handler);
 
 /// What a control is: a system class (L"BUTTON", L"EDIT", ...), its text, styles, place in the
 /// parent's client area, and the id its WM_COMMAND carries.
-struct ControlSpec {
+struct ControlLook {
     const wchar_t* type = L"STATIC";
     std::string text{};  // UTF-8
     DWORD style = WS_CHILD | WS_VISIBLE;
@@ -78,7 +78,7 @@ struct ControlSpec {
 };
 
 /// A child control of parent, which owns it from then on. Throws a Failure when it cannot be made.
-HWND createControl(HWND parent, const ControlSpec& spec);
+HWND createControl(HWND parent, const ControlLook& look);
 
 enum class FontStyle { Regular, BoldItalic };
 /// The face at the height of points on a screen of dpi. Throws a Failure when the system has no
