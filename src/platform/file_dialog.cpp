@@ -8,22 +8,13 @@
 
 namespace {
 
-std::size_t lastSeparator(const std::string& path) {
-#ifdef _WIN32
-    return path.find_last_of("\\/");
-#else
-    return path.rfind('/');
-#endif
-}
-
 // The text the classic dialog gives for a choice: one path, or the folder and the names.
 std::string selectionText(const std::vector<std::string>& paths) {
     if (paths.size() == 1) {
         return paths.front();
     }
     std::string folder = folderOf(paths.front());
-    if (folder.size() > 1 &&
-        lastSeparator(folder.substr(0, folder.size() - 1)) != std::string::npos) {
+    if (folder.size() > 1 && !folderOf(folder.substr(0, folder.size() - 1)).empty()) {
         folder.pop_back();  // the dialog drops the separator but for a root folder
     }
     std::string text = folder;
@@ -35,16 +26,6 @@ std::string selectionText(const std::vector<std::string>& paths) {
 }
 
 }  // namespace
-
-std::string folderOf(const std::string& path) {
-    const auto separator = lastSeparator(path);
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-std::string nameOf(const std::string& path) {
-    const auto separator = lastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
 
 void CommonDialog::ShowOpen() {
     show(Kind::Open);

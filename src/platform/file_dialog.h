@@ -55,8 +55,3 @@ private:
 
     std::vector<std::string> fileNames_;
 };
-
-/// The folder of a full path, with its separator at the end.
-std::string folderOf(const std::string& path);
-/// The name of a full path, without its folder.
-std::string nameOf(const std::string& path);

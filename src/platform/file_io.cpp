@@ -17,6 +17,15 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
+std::string folderOf(const std::string& path) {
+    const auto separator = path.find_last_of(file_io::kSeparators);
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    return path.substr(folderOf(path).size());
+}
+
 namespace file_io {
 
 bool isFolder(const std::string& path) {

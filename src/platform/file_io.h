@@ -21,6 +21,11 @@ inline std::filesystem::path nativePath(const std::string& name) {
 #endif
 }
 
+/// The folder part of a path, with its separator at the end; "" for a bare name.
+std::string folderOf(const std::string& path);
+/// The name of a path, without its folder.
+std::string nameOf(const std::string& path);
+
 /// What tells one file from another, whatever name reaches it.
 struct FileIdentity {
     std::uint64_t device = 0;

@@ -26,11 +26,6 @@ void writeBlocking(const std::string& path, const FileHandle& file) {
     }
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
 // The file a name ends at, the links of its last part followed: a replacement takes its place,
 // so that a link stays a link.
 std::string targetOf(std::string path) {
@@ -74,7 +69,7 @@ std::string procPathOf(const FileHandle& file) {
 // folder takes no new file or the file could not be made the same; `name` is its name, if any.
 FileHandle newFileBeside(const std::string& target, const struct stat& like, std::string& name) {
     const std::string folder = folderOf(target);
-    FileHandle made = unnamedFileIn(folder);
+    FileHandle made = unnamedFileIn(folder.empty() ? "." : folder);
     for (int attempt = 0; made.get() < 0 && attempt < 100; ++attempt) {
         // A name that says what it is, should a crash leave it behind.
         const std::string candidate = folder + "." + target.substr(folder.size()) + ".quillet-" +

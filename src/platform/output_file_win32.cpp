@@ -23,8 +23,7 @@ FileHandle openOutput(const std::string& path, int flags) {
 
 // NUL, CON, COM1 and the like name a device in every folder, with any extension.
 bool isDeviceName(const std::string& path) {
-    const auto separator = path.find_last_of(kSeparators);
-    std::string name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+    std::string name = nameOf(path);
     name.resize(std::min(name.size(), name.find('.')));
     while (!name.empty() && (name.back() == ' ' || name.back() == ':')) {
         name.pop_back();
@@ -42,8 +41,7 @@ bool isDeviceName(const std::string& path) {
 // A new file beside the output, for the rows that replace it; no handle when the folder takes
 // none. Its name says what it is, should a crash leave it behind.
 FileHandle newFileBeside(const std::string& path, std::string& name) {
-    const auto separator = path.find_last_of(kSeparators);
-    const std::string folder = separator == std::string::npos ? "" : path.substr(0, separator + 1);
+    const std::string folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + "." + path.substr(folder.size()) + ".quillet-" +
                                       std::to_string(::GetCurrentProcessId()) + "-" +

@@ -15,18 +15,14 @@ bool isEntryName(std::string_view name) {
 
 // The folder part of a path, with its separator; "." for a bare name.
 std::string folderPartOf(const std::string& path) {
-    const auto separator = path.find_last_of(kSeparators);
-    return separator == std::string::npos ? std::string(".") : path.substr(0, separator + 1);
+    const std::string folder = folderOf(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 }  // namespace
 
-SameFileTest::SameFileTest(const std::string& path, const std::string& folder) {
-    const auto separator = folder.find_last_of(kSeparators);
-    if (separator != std::string::npos) {
-        folderPath_ = folder.substr(0, separator + 1);
-    }
-    namePrefix_ = folder.substr(separator == std::string::npos ? 0 : separator + 1);
+SameFileTest::SameFileTest(const std::string& path, const std::string& folder)
+    : folderPath_(folderOf(folder)), namePrefix_(nameOf(folder)) {
     findTarget(path, folderPartOf(path), folderPath_.empty() ? "." : folderPath_);
 }
 
