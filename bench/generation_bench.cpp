@@ -1,5 +1,6 @@
 // The generation run against its floor, the same files only opened, read whole and closed.
-// Both run in one process over one corpus; the ratios of their medians close the output.
+// Both run in one process over one corpus; the ratios of their medians close the output. Every
+// run tells its bytes and lines a second and its time a line.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@ namespace {
 struct Corpus {
     std::string folder;
     std::vector<std::string> names;
+    std::int64_t bytes = 0;
+    std::int64_t lines = 0;
 };
 
 std::string statisticsFile(int lines, int seed) {
@@ -28,6 +32,34 @@ std::string statisticsFile(int lines, int seed) {
     for (int i = 1; i < lines; ++i) {
         text += "Counter " + std::to_string(i) + "=" + std::to_string(seed * 7919 + i) +
                 " pages ok  \r\n";
+    }
+    return text;
+}
+
+// Lines like users' files: short keys and values, some values empty, some lines without "=",
+// trailing spaces and tabs; every other file ends its lines with LF alone.
+std::string shortLinesFile(int lines, int seed) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    const auto pick = [&](int least, int most) {
+        return std::uniform_int_distribution<int>(least, most)(random);
+    };
+    const auto word = [&](int length, std::string_view alphabet) {
+        std::string made;
+        for (int i = 0; i < length; ++i) {
+            made += alphabet[static_cast<std::size_t>(pick(0, int(alphabet.size()) - 1))];
+        }
+        return made;
+    };
+    const std::string end = seed % 2 == 0 ? "\r\n" : "\n";
+    std::string text = "Time of report=12/15/2026 09:" + std::to_string(10 + seed % 50) + end;
+    for (int i = 1; i < lines; ++i) {
+        text += word(pick(4, 16), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _");
+        text += pick(0, 9) == 0 ? " " : "=";
+        text += word(pick(0, 7) == 0 ? 0 : pick(1, 20), "0123456789abcdefghijklmnopqrstuvwxyz/:. ");
+        text +=
+            std::string_view("    \t   \t ")
+                .substr(static_cast<std::size_t>(pick(0, 9)), static_cast<std::size_t>(pick(0, 3)));
+        text += end;
     }
     return text;
 }
@@ -40,7 +72,8 @@ Corpus makeCorpus(const std::string& kind, int files, int lines) {
     made.folder = folder.string() + "/";
     for (int i = 0; i < files; ++i) {
         const std::string name = "job" + std::to_string(i) + ".txt";
-        const std::string text = statisticsFile(lines, i);
+        const std::string text =
+            kind == "short" ? shortLinesFile(lines, i) : statisticsFile(lines, i);
         std::FILE* file = std::fopen((made.folder + name).c_str(), "wb");
         if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
             std::fclose(file) != 0) {
@@ -48,6 +81,8 @@ Corpus makeCorpus(const std::string& kind, int files, int lines) {
             std::exit(1);
         }
         made.names.push_back(name);
+        made.bytes += static_cast<std::int64_t>(text.size());
+        made.lines += lines;
     }
     return made;
 }
@@ -61,6 +96,15 @@ const Corpus& corpus(const std::string& kind) {
                  .first;
     }
     return it->second;
+}
+
+void countRates(benchmark::State& state, const Corpus& files) {
+    state.SetBytesProcessed(files.bytes * static_cast<std::int64_t>(state.iterations()));
+    using benchmark::Counter;
+    state.counters["lines/s"] =
+        Counter(static_cast<double>(files.lines), Counter::kIsIterationInvariantRate);
+    state.counters["s/line"] = Counter(static_cast<double>(files.lines),
+                                       Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
 class SilentService : public MessageService {
@@ -108,6 +152,7 @@ void run(benchmark::State& state, const std::string& kind, Variant variant) {
     if (!service.last.starts_with("Import completed successfully")) {
         state.SkipWithError(service.last.c_str());
     }
+    countRates(state, files);
 }
 
 // cppcheck-suppress constParameterCallback ; the library's callback type
@@ -127,6 +172,7 @@ void floor(benchmark::State& state, const std::string& kind) {
         }
     }
     benchmark::DoNotOptimize(bytes);
+    countRates(state, files);
 }
 
 // Keeps the median of every benchmark, to print run over floor at the end.
@@ -149,7 +195,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const std::vector<std::pair<std::string, Variant>> variants = {
         {"", Variant::New}, {"_replacing", Variant::Replacing}, {"_progress", Variant::Progress}};
-    for (const std::string kind : {"small", "large"}) {
+    for (const std::string kind : {"small", "large", "short"}) {
         for (const auto& [suffix, variant] : variants) {
             std::string name = "run/";
             name.append(kind).append(suffix);
@@ -170,7 +216,7 @@ int main(int argc, char** argv) {
             std::cout << name << " / " << over << ": " << a->second / b->second << '\n';
         }
     };
-    for (const std::string kind : {"small", "large"}) {
+    for (const std::string kind : {"small", "large", "short"}) {
         ratio("run/" + kind, "floor/" + kind);
         ratio("run/" + kind + "_replacing", "run/" + kind);
         ratio("run/" + kind + "_progress", "run/" + kind);

@@ -162,21 +162,24 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     return std::nullopt;
 }
 
-// Reads the open file's lines into the row; asks about a wrong first line.
+// Reads the open file's lines into the row; asks about a wrong first line. Past the first line
+// the reader copies the values itself, a block of lines at a time.
 Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& strRow) {
-    std::int16_t intLine = 1;
-    while (!input_->AtEndOfStream()) {
-        const Line line = input_->ReadLine();
-        if (intLine == 1 && !isReportLine(line.text, strHeaderPrefix)) {
-            const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, intLine));
-            return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
-        }
-        appendValue(strRow, line);
-        if (intLine == kCounterLimit) {
-            failOverflow("input file " + path + " reaches the limit of " +
-                         std::to_string(kCounterLimit) + " lines");
-        }
-        ++intLine;
+    const std::int16_t intLine = 1;
+    if (input_->AtEndOfStream()) {
+        return FileOutcome::Taken;
+    }
+    const Line line = input_->ReadLine();
+    if (!isReportLine(line.text, strHeaderPrefix)) {
+        const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, intLine));
+        return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
+    }
+    appendValue(strRow, line);
+    // Line 32767 is still appended; the counter's step past it is the overflow.
+    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - intLine);
+    if (input_->AppendValues(strRow, kLinesAfterFirst) == kLinesAfterFirst) {
+        failOverflow("input file " + path + " reaches the limit of " +
+                     std::to_string(kCounterLimit) + " lines");
     }
     return FileOutcome::Taken;
 }

@@ -6,22 +6,11 @@
 #include "platform/line.h"
 
 // How the lines of a job statistics file become one comma-delimited row. Pure byte handling,
-// inline: it runs once a line.
+// inline: it runs once a line. valueOf, the rule itself, sits beside Line, since the reader's
+// bulk copy (InputTextStream::AppendValues) keeps it too.
 
 /// What the first line of every statistics file starts with.
 inline constexpr std::string_view kReportLinePrefix = "Time of report=";
-
-/// The value of a line whose first "=" is at `equals` (npos: none): all after it, or the whole
-/// line, less trailing spaces. Tabs, leading spaces and further "=" stay.
-inline std::string_view valueOf(std::string_view line, std::size_t equals) {
-    const std::string_view value =
-        equals == std::string_view::npos ? line : line.substr(equals + 1);
-    std::size_t length = value.size();
-    while (length > 0 && value[length - 1] == ' ') {
-        --length;
-    }
-    return value.substr(0, length);
-}
 
 /// The value of a key=value line.
 inline std::string_view ExtractValue(std::string_view line) {

@@ -19,10 +19,12 @@ namespace line_scan {
 /// How many bytes one block holds: one bit of a mask each.
 inline constexpr std::size_t kBlockSize = 64;
 
-/// Bit i tells whether byte i of a block is a CR or LF (`ends`) and whether it is "=" (`equals`).
+/// Bit i tells whether byte i of a block is a CR or LF (`ends`), "=" (`equals`) or a space
+/// (`spaces`, for trimming values without a look back a byte at a time).
 struct Masks {
     std::uint64_t ends;
     std::uint64_t equals;
+    std::uint64_t spaces;
     bool operator==(const Masks&) const = default;
 };
 

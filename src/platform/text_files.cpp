@@ -31,7 +31,9 @@ constexpr std::size_t kNone = std::string_view::npos;
 ReadBuffer::ReadBuffer() : ReadBuffer(kReadChunk) {}
 
 ReadBuffer::ReadBuffer(std::size_t readChunk)
-    : data_(allocate(kSize)), capacity_(kSize), readChunk_(std::max<std::size_t>(readChunk, 1)) {}
+    : data_(allocate(kSize + kShortField)),
+      capacity_(kSize),
+      readChunk_(std::max<std::size_t>(readChunk, 1)) {}
 
 InputTextStream::InputTextStream(FileHandle handle, std::string path, FileIdentity identity,
                                  std::uint64_t size, ReadBuffer& buffer)
@@ -58,7 +60,7 @@ bool InputTextStream::fill() {
         if (unread_ > 0 && unread_ < size - end_) {
             size = end_ + static_cast<std::size_t>(unread_);
         }
-        grow(buffer_->data_, size);
+        grow(buffer_->data_, size + kShortField);
         buffer_->capacity_ = size;
         data = buffer_->data_.get();
     }

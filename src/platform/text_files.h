@@ -15,6 +15,12 @@
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
 
+/// How many bytes a short field is at most: it is copied with one fixed-width copy, which may
+/// read past the field's end. The read buffer keeps as many bytes past its end for that.
+inline constexpr std::size_t kShortField = 32;
+
+class OutputTextStream;
+
 /// The read buffer of a whole run, handed from file to file so that no file allocates its own.
 class ReadBuffer {
 public:
@@ -31,7 +37,7 @@ public:
 
 private:
     friend class InputTextStream;
-    Bytes data_;
+    Bytes data_;  // capacity_ bytes, and kShortField more that a short field's copy may read
     std::size_t capacity_;
     std::size_t readChunk_;
 };
@@ -46,6 +52,9 @@ public:
     bool AtEndOfStream() { return begin_ == end_ && !fill(); }
     /// The next line; valid until the next call on this stream or its buffer.
     Line ReadLine();
+    /// Reads up to `most` lines, the same lines as ReadLine gives, and adds "," and each one's
+    /// valueOf to the row being built, without a call a line; gives how many it read.
+    std::size_t AppendValues(OutputTextStream& row, std::size_t most);
     const FileIdentity& identity() const { return identity_; }
 
 private:
@@ -56,6 +65,8 @@ private:
     /// fill(), keeping offsets into the buffer pointing at the same bytes.
     bool refill(std::size_t& scan, std::size_t& equals);
     void scanBlock(std::size_t at);
+    struct ValueScan;
+    void appendBlock(ValueScan& scan, OutputTextStream& row, std::size_t most);
 
     FileHandle handle_;
     std::string path_;
@@ -90,6 +101,21 @@ public:
         }
         std::memcpy(buffer_.get() + end_, bytes.data(), bytes.size());
         end_ += bytes.size();
+    }
+    /// Adds "," and the `size` bytes at `bytes` to the row being built; when they are a short
+    /// field, the kShortField bytes from `bytes` must all be readable.
+    void appendField(const char* bytes, std::size_t size) {
+        if (size <= kShortField && capacity_ - end_ > kShortField) {
+            // One fixed-width copy, not a call: what it copies past the field is overwritten by
+            // the next one or never written.
+            char* to = buffer_.get() + end_;
+            to[0] = ',';
+            std::memcpy(to + 1, bytes, kShortField);
+            end_ += size + 1;
+            return;
+        }
+        Append(",");
+        Append({bytes, size});
     }
     /// Ends the row with CR LF; a row with no bytes at all is dropped instead.
     void EndRow();
