@@ -156,7 +156,7 @@ void run(benchmark::State& state, const std::string& kind, Variant variant) {
 }
 
 // cppcheck-suppress constParameterCallback ; the library's callback type
-void floor(benchmark::State& state, const std::string& kind) {
+void readFloor(benchmark::State& state, const std::string& kind) {
     const Corpus& files = corpus(kind);
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(7);
         }
-        benchmark::RegisterBenchmark(("floor/" + kind).c_str(), floor, kind)
+        benchmark::RegisterBenchmark(("floor/" + kind).c_str(), readFloor, kind)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(7);
     }

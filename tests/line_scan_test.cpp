@@ -62,9 +62,10 @@ TEST_P(KernelTest, FindsEachByteItLooksForAtEveryPlace) {
             block.fill('a');
             block[at] = byte;
             const std::uint64_t bit = std::uint64_t{1} << at;
-            const Masks expected = byte == '='   ? Masks{0, bit, 0}
-                                   : byte == ' ' ? Masks{0, 0, bit}
-                                                 : Masks{bit, 0, 0};
+            const Masks expected = byte == '='    ? Masks{0, bit, 0, 0}
+                                   : byte == ' '  ? Masks{0, 0, bit, 0}
+                                   : byte == '\r' ? Masks{bit, 0, 0, bit}
+                                                  : Masks{bit, 0, 0, 0};
             EXPECT_EQ(masksOf(block), expected) << "byte " << int{byte} << " at " << at;
         }
     }
@@ -80,7 +81,8 @@ TEST_P(KernelTest, MarksNothingInTheZerosAfterAShortTail) {
         const Masks masks = masksOf(padded);
         EXPECT_EQ(masks, line_scan::masksScalar(padded.data())) << "tail of " << length;
         const std::uint64_t beyond = length == 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} << length;
-        EXPECT_EQ((masks.ends | masks.equals | masks.spaces) & beyond, 0u) << "tail of " << length;
+        EXPECT_EQ((masks.ends | masks.equals | masks.spaces | masks.returns) & beyond, 0u)
+            << "tail of " << length;
     }
 }
 

@@ -12,11 +12,12 @@
 namespace line_scan {
 
 Masks masksScalar(const char* from) {
-    Masks masks{0, 0, 0};
+    Masks masks{0, 0, 0, 0};
     for (std::size_t i = 0; i < kBlockSize; ++i) {
         masks.ends |= std::uint64_t{from[i] == '\n' || from[i] == '\r'} << i;
         masks.equals |= std::uint64_t{from[i] == '='} << i;
         masks.spaces |= std::uint64_t{from[i] == ' '} << i;
+        masks.returns |= std::uint64_t{from[i] == '\r'} << i;
     }
     return masks;
 }
@@ -27,12 +28,13 @@ Masks masksSse2(const char* from) {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i eq = _mm_set1_epi8('=');
     const __m128i space = _mm_set1_epi8(' ');
-    Masks masks{0, 0, 0};
+    Masks masks{0, 0, 0, 0};
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + std::ptrdiff_t{16} * part));
+        const __m128i returns = _mm_cmpeq_epi8(bytes, cr);
         const auto ends = static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), returns)));
         const auto equals =
             static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, eq)));
         const auto spaces =
@@ -40,6 +42,8 @@ Masks masksSse2(const char* from) {
         masks.ends |= std::uint64_t{ends} << (16 * part);
         masks.equals |= std::uint64_t{equals} << (16 * part);
         masks.spaces |= std::uint64_t{spaces} << (16 * part);
+        masks.returns |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(returns))}
+                         << (16 * part);
     }
     return masks;
 }
@@ -64,13 +68,15 @@ Masks masksNeon(const char* from) {
     std::array<uint8x16_t, 4> ends{};
     std::array<uint8x16_t, 4> equals{};
     std::array<uint8x16_t, 4> spaces{};
+    std::array<uint8x16_t, 4> returns{};
     for (std::size_t part = 0; part < 4; ++part) {
         const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const std::uint8_t*>(from) + 16 * part);
-        ends[part] = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('\n')), vceqq_u8(bytes, vdupq_n_u8('\r')));
+        returns[part] = vceqq_u8(bytes, vdupq_n_u8('\r'));
+        ends[part] = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('\n')), returns[part]);
         equals[part] = vceqq_u8(bytes, vdupq_n_u8('='));
         spaces[part] = vceqq_u8(bytes, vdupq_n_u8(' '));
     }
-    return {maskOf(ends), maskOf(equals), maskOf(spaces)};
+    return {maskOf(ends), maskOf(equals), maskOf(spaces), maskOf(returns)};
 }
 #endif
 

@@ -19,12 +19,14 @@ namespace line_scan {
 /// How many bytes one block holds: one bit of a mask each.
 inline constexpr std::size_t kBlockSize = 64;
 
-/// Bit i tells whether byte i of a block is a CR or LF (`ends`), "=" (`equals`) or a space
-/// (`spaces`, for trimming values without a look back a byte at a time).
+/// Bit i tells whether byte i of a block is a CR or LF (`ends`), "=" (`equals`), a space
+/// (`spaces`, for trimming values without a look back a byte at a time) or a CR (`returns`, for
+/// telling a CR LF from two line ends without a look at the bytes).
 struct Masks {
     std::uint64_t ends;
     std::uint64_t equals;
     std::uint64_t spaces;
+    std::uint64_t returns;
     bool operator==(const Masks&) const = default;
 };
 

@@ -80,19 +80,23 @@ void InputTextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::s
         std::memcpy(padded, data + block, length);
     }
     const line_scan::Masks masks = line_scan::masksOf(length < kBlockSize ? padded : data + block);
-    for (std::uint64_t ends = masks.ends; ends != 0; ends &= ends - 1) {
-        const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(ends));
-        if (scan.afterCr && at == scan.line && data[at] == '\n') {
-            scan.afterCr = false;
-            scan.startLine(at + 1);
-            continue;
-        }
-        scan.take(masks, block, scan.openPart(block) & bitsBelow(at - block));
+    // The LF of each CR LF ends no line of its own: it only moves the next line's start.
+    std::uint64_t crLfs = (masks.returns << 1) & masks.ends & ~masks.returns;
+    if (scan.afterCr && scan.line == block && data[block] == '\n') {
+        crLfs |= 1;  // the CR was the last byte of the block before
+        scan.afterCr = false;
+        scan.startLine(block + 1);
+    }
+    for (std::uint64_t ends = masks.ends & ~crLfs; ends != 0; ends &= ends - 1) {
+        const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
+        const std::size_t at = block + bit;
+        scan.take(masks, block, scan.openPart(block) & bitsBelow(bit));
         row.appendField(data + scan.value, scan.valueEnd - scan.value);
-        scan.afterCr = data[at] == '\r';
-        scan.startLine(at + 1);
+        const bool crLf = ((crLfs >> bit) >> 1 & 1) != 0;
+        scan.afterCr = !crLf && (masks.returns >> bit & 1) != 0;
+        scan.startLine(at + 1 + (crLf ? 1 : 0));
         if (++scan.taken == most) {
-            scan.next = at + 1;
+            scan.next = scan.line;
             kept = scan;
             return;
         }
