@@ -41,7 +41,7 @@ BulkRow rowInBulk(const test::TempDir& dir, const std::string& path, std::size_t
     BulkRow made{"", 0, {}};
     OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("row.csv"));
     out.Append("|");  // a row with no values at all still reaches the file
-    made.taken = in->AppendValues(out, most);
+    made.taken = in->appendValues(out, most);
     out.EndRow();
     out.Close();
     while (!in->AtEndOfStream()) {

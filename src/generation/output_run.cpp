@@ -177,7 +177,7 @@ Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& 
     appendValue(strRow, line);
     // Line 32767 is still appended; the counter's step past it is the overflow.
     constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - intLine);
-    if (input_->AppendValues(strRow, kLinesAfterFirst) == kLinesAfterFirst) {
+    if (input_->appendValues(strRow, kLinesAfterFirst) == kLinesAfterFirst) {
         failOverflow("input file " + path + " reaches the limit of " +
                      std::to_string(kCounterLimit) + " lines");
     }

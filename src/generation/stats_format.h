@@ -7,7 +7,7 @@
 
 // How the lines of a job statistics file become one comma-delimited row. Pure byte handling,
 // inline: it runs once a line. valueOf, the rule itself, sits beside Line, since the reader's
-// bulk copy (InputTextStream::AppendValues) keeps it too.
+// bulk copy (InputTextStream::appendValues) keeps it too.
 
 /// What the first line of every statistics file starts with.
 inline constexpr std::string_view kReportLinePrefix = "Time of report=";

@@ -107,7 +107,7 @@ void InputTextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::s
     kept = scan;
 }
 
-std::size_t InputTextStream::AppendValues(OutputTextStream& row, std::size_t most) {
+std::size_t InputTextStream::appendValues(OutputTextStream& row, std::size_t most) {
     blockLength_ = 0;  // ReadLine's masks are of lines taken here
     ValueScan scan;
     scan.next = begin_;

@@ -54,7 +54,7 @@ public:
     Line ReadLine();
     /// Reads up to `most` lines, the same lines as ReadLine gives, and adds "," and each one's
     /// valueOf to the row being built, without a call a line; gives how many it read.
-    std::size_t AppendValues(OutputTextStream& row, std::size_t most);
+    std::size_t appendValues(OutputTextStream& row, std::size_t most);
     const FileIdentity& identity() const { return identity_; }
 
 private:
@@ -66,7 +66,7 @@ private:
     bool refill(std::size_t& scan, std::size_t& equals);
     void scanBlock(std::size_t at);
     struct ValueScan;
-    void appendBlock(ValueScan& scan, OutputTextStream& row, std::size_t most);
+    void appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t most);
 
     FileHandle handle_;
     std::string path_;
