@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"A.TXT", "B.TXT"},
                                   "C:\\\\",
                                   "A.TXT B.TXT"},
-                    SelectionCase{"OneInADrivesRoot", {"C:\\JOB1.TXT"}, {"JOB1.TXT"}, "C:\\",
-                                  "JOB1.TXT"},
+                    SelectionCase{
+                        "OneInADrivesRoot", {"C:\\JOB1.TXT"}, {"JOB1.TXT"}, "C:\\", "JOB1.TXT"},
                     SelectionCase{"SeveralInAFolder",
                                   {"C:\\STATS\\JOB1.TXT", "C:\\STATS\\JOB2.TXT"},
                                   {"JOB1.TXT", "JOB2.TXT"},

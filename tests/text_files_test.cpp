@@ -371,8 +371,9 @@ TEST(WindowsNamesTest, AFileHeldOpenByAnotherProgramIsToldInTheSystemsWords) {
     ::CloseHandle(held);
     // The words of ERROR_SHARING_VIOLATION: Windows's own, and Wine's.
     const auto toldAsHeld = [](const std::string& told, const std::string& what) {
-        return told == what + "The process cannot access the file because it is being used by "
-                              "another process. #70" ||
+        return told == what +
+                           "The process cannot access the file because it is being used by "
+                           "another process. #70" ||
                told == what + "Sharing violation. #70";
     };
     EXPECT_PRED2(toldAsHeld, read, "Cannot open input file " + path + ": ");

@@ -87,17 +87,18 @@ void Win32ProgressDialog::create() {
     ::GetWindowRect(owner_, &owner);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    window_ = win32::createWindow({.style = kStyle,
-                                   .extendedStyle = kExtendedStyle,
-                                   .title = "Quillet",
-                                   .place = {(owner.left + owner.right - width) / 2,
-                                             (owner.top + owner.bottom - height) / 2, width,
-                                             height},
-                                   .owner = owner_},
-                                  *this);
+    window_ =
+        win32::createWindow({.style = kStyle,
+                             .extendedStyle = kExtendedStyle,
+                             .title = "Quillet",
+                             .place = {(owner.left + owner.right - width) / 2,
+                                       (owner.top + owner.bottom - height) / 2, width, height},
+                             .owner = owner_},
+                            *this);
     font_ = std::move(look.font);
     // A modal frame shows only the icons it is given.
-    ::SendMessageW(window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(iconOf(owner_, ICON_BIG)));
+    ::SendMessageW(window(), WM_SETICON, ICON_BIG,
+                   reinterpret_cast<LPARAM>(iconOf(owner_, ICON_BIG)));
     ::SendMessageW(window(), WM_SETICON, ICON_SMALL,
                    reinterpret_cast<LPARAM>(iconOf(owner_, ICON_SMALL)));
     makeControls(look);
@@ -110,17 +111,17 @@ void Win32ProgressDialog::makeControls(const ProgressLook& look) {
     constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_LEFTNOWORDWRAP;
     count_ = win32::createControl(
         window(), {.style = kLabel, .place = placeOf(look.count), .font = font_.get()});
-    path_ = win32::createControl(window(), {.style = kLabel | SS_PATHELLIPSIS,
-                                            .place = placeOf(look.path),
-                                            .font = font_.get()});
+    path_ = win32::createControl(
+        window(),
+        {.style = kLabel | SS_PATHELLIPSIS, .place = placeOf(look.path), .font = font_.get()});
     bar_ = win32::createControl(window(), {.type = PROGRESS_CLASSW, .place = placeOf(look.bar)});
-    focus_.keep(win32::createControl(
-        window(), {.type = L"BUTTON",
-                   .text = "Cancel",
-                   .style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                   .place = placeOf(look.cancel),
-                   .id = IDCANCEL,
-                   .font = font_.get()}));
+    focus_.keep(
+        win32::createControl(window(), {.type = L"BUTTON",
+                                        .text = "Cancel",
+                                        .style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                        .place = placeOf(look.cancel),
+                                        .id = IDCANCEL,
+                                        .font = font_.get()}));
 }
 
 void Win32ProgressDialog::update(int done, int total, const std::string& text) {
