@@ -216,7 +216,7 @@ TEST_F(GenerateOutputTest, TheNameColumnIsInTheSystemCodePage) {
     }
     const std::string column = "r\xe9sum\xe9.TXT";
 #else
-    const std::string column = name;  // the system's bytes
+    const std::string& column = name;  // the system's bytes
 #endif
     run({name});
     EXPECT_EQ(test::readFile(out), column + ",caf\xe9\r\n");

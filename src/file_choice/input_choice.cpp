@@ -21,15 +21,14 @@ InputChoice ParseSelection(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         return choice;
     }
-    const std::string folder = folderOf(paths.front());
-    choice.folder = folder;
+    choice.folder = folderOf(paths.front());
     for (const auto& path : paths) {
         // A name typed with a folder of its own would otherwise be read from the first folder:
         // a file the user never chose.
-        if (folderOf(path) != folder) {
+        if (folderOf(path) != choice.folder) {
             throw Failure(failure_number::kInvalidFileName,
                           "The chosen files are not all in one folder: " + path + " is not in " +
-                              folder + ". Choose files from one folder only.");
+                              choice.folder + ". Choose files from one folder only.");
         }
         if (!choice.names.empty()) {
             choice.boxText += ' ';
@@ -37,7 +36,7 @@ InputChoice ParseSelection(const std::vector<std::string>& paths) {
         choice.names.push_back(nameOf(path));
         choice.boxText += choice.names.back();
     }
-    if (paths.size() > 1 && isDriveRoot(folder)) {
+    if (paths.size() > 1 && isDriveRoot(choice.folder)) {
         choice.folder += '\\';
     }
     return choice;
