@@ -24,7 +24,7 @@ win32::Place placeOf(const RECT& rect) {
 
 // The icons the owner shows, its own or its class's: the program's, in the program.
 HICON iconOf(HWND owner, WPARAM which) {
-    const auto set = reinterpret_cast<HICON>(::SendMessageW(owner, WM_GETICON, which, 0));
+    auto* const set = reinterpret_cast<HICON>(::SendMessageW(owner, WM_GETICON, which, 0));
     if (set != nullptr) {
         return set;
     }
