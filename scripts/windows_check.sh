@@ -73,8 +73,10 @@ if grep -q $'\r' <<<"$got"; then
     echo "windows: run_generation's lines end with CR LF"
     exit 1
 fi
-[ "$(cat "$work/data/OUT.CSV")" = "$(printf '\xe2\x82\xac.TXT,t,1\r')" ] ||
-    { echo "windows: the row is not the UTF-8 name and the values"; exit 1; }
+# The name column in the system's code page, as the values beside it: 1252 under Wine here, where
+# the euro sign is the byte 80.
+[ "$(cat "$work/data/OUT.CSV")" = "$(printf '\x80.TXT,t,1\r')" ] ||
+    { echo "windows: the row's name is not in code page 1252 beside the values"; exit 1; }
 echo "windows: links made by the host, either way, among 70 names"
 # Wine lists a link to a file as a plain file, so that the early test's folder listing, taken for
 # an output in another folder, misses it: the run must still refuse before it changes anything.

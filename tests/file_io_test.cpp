@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -46,5 +50,44 @@ TEST(FileIoTest, TellsFilesFoldersAndNothing) {
     ASSERT_TRUE(test::makeFifo(dir.file("fifo")));
     EXPECT_EQ(file_io::kindAt(dir.file("fifo")), file_io::FileKind::Other);
 }
+
+// Every byte of a name reaches the row as it is where names are the system's bytes already.
+TEST(SystemCodePageTest, ElsewhereANameKeepsItsBytes) {
+    SKIP_WITHOUT_POSIX("names in the system's own bytes");
+    for (const std::string name :
+         {"JOB1.TXT", "r\xc3\xa9sum\xc3\xa9.txt", "\xe9\x80\xff.txt", ""}) {
+        EXPECT_EQ(inSystemCodePage(name), name);
+    }
+}
+
+#ifdef _WIN32
+struct CodePageCase {
+    const char* name;
+    std::string utf8;
+    unsigned codePage;
+    std::string bytes;
+};
+
+class CodePageTest : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageTest, ANameBecomesTheCodePagesBytesAndWhatItLacksAQuestionMark) {
+    EXPECT_EQ(inCodePage(GetParam().utf8, GetParam().codePage), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CodePageTest,
+    testing::Values(CodePageCase{"AsciiAsItIs", "JOB1.TXT", 1252, "JOB1.TXT"},
+                    CodePageCase{"AnAccentInTheWesternPage", "\xc3\xa9.txt", 1252, "\xe9.txt"},
+                    CodePageCase{"TheEuroSignInTheWesternPage", "\xe2\x82\xac", 1252, "\x80"},
+                    CodePageCase{"AGreekLetterTheWesternPageLacks", "\xce\xa9.TXT", 1252, "?.TXT"},
+                    // Best fit would give "o", a name the user never chose.
+                    CodePageCase{"NoLookAlikeForWhatItLacks", "\xc5\x91", 1252, "?"},
+                    CodePageCase{"TheSameLetterInTheCentralEuropeanPage", "\xc5\x91", 1250, "\xf5"},
+                    CodePageCase{"AJapaneseNameInItsDoubleBytePage", "\xe6\x97\xa5.txt", 932,
+                                 "\x93\xfa.txt"},
+                    CodePageCase{"AUtf8PageKeepsTheName", "\xce\xa9.TXT", CP_UTF8, "\xce\xa9.TXT"},
+                    CodePageCase{"NothingIsNothing", "", 1252, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

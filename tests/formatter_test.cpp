@@ -93,6 +93,9 @@ TEST_F(FormatterTest, LabelsLookAsDrawn) {
     EXPECT_TRUE(title.bold());
     EXPECT_TRUE(title.italic());
     EXPECT_DOUBLE_EQ(title.pointSizeF(), 11.25);
+    // Arial first; its metric twin where Arial is missing, as it is here.
+    EXPECT_EQ(title.families().value(0), "Arial");
+    EXPECT_TRUE(title.families().contains("Liberation Sans"));
     EXPECT_EQ(find<QLabel>("Label4")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_TRUE(find<QLabel>("Label3")->wordWrap());
     EXPECT_TRUE(find<QLabel>("Label2")->alignment() & Qt::AlignRight);
@@ -192,6 +195,18 @@ TEST_F(FormatterTest, AssistiveTechnologyNamesEveryControl) {
 TEST_F(FormatterTest, GenerateBeforeAnyChoiceSaysThereAreNoInputFiles) {
     click("cmdImport");
     EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
+}
+
+// Set or pasted, past the 32767 characters where a text box stops by default.
+TEST_F(FormatterTest, TextBoxesTakeTextOfAnyLength) {
+    const QString longText(40000, QChar('x'));
+    for (const char* name : {"txtInputFile", "txtOutputFile"}) {
+        auto* box = find<QLineEdit>(name);
+        box->setText(longText);
+        EXPECT_EQ(box->text().size(), 40000) << name;
+        box->insert(longText);
+        EXPECT_EQ(box->text().size(), 80000) << name;
+    }
 }
 
 TEST_F(FormatterTest, TextTypedIntoTheInputBoxAddsNoFiles) {

@@ -1,9 +1,14 @@
 #include "main_window/formatter_win32.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "gui_win32_support.h"
+#include "platform/message_box_win32.h"
 #include "platform/win32_text.h"
 #include "test_support.h"
 
@@ -168,6 +173,134 @@ TEST_F(FormatterWin32Test, ASelectionFromTwoFoldersIsRefusedAndReadsNothing) {
         << boxes.shown[0].text;
     EXPECT_TRUE(window.inputFiles().empty());
     EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "JOB1.TXT");
+}
+
+// A colour of the system's, changed for one test and then put back.
+class SystemColour {
+public:
+    SystemColour(int element, COLORREF colour) : element_(element), was_(::GetSysColor(element)) {
+        ::SetSysColors(1, &element_, &colour);
+    }
+    ~SystemColour() { ::SetSysColors(1, &element_, &was_); }
+    SystemColour(const SystemColour&) = delete;
+    SystemColour& operator=(const SystemColour&) = delete;
+
+private:
+    int element_;
+    COLORREF was_;
+};
+
+// A high-contrast theme's text colour reaches every label but the title, which stays blue.
+TEST_F(FormatterWin32Test, LabelsHaveTheSystemsColoursButTheBlueTitle) {
+    const SystemColour text(COLOR_WINDOWTEXT, RGB(0x12, 0x34, 0x56));
+    const HDC hdc = ::CreateCompatibleDC(nullptr);
+    for (const form::Control& made : form::kControls) {
+        if (made.kind != form::Kind::Label) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(made.name));
+        ::SetTextColor(hdc, RGB(0xFE, 0xFE, 0xFE));
+        const LRESULT brush =
+            ::SendMessageW(window.window(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
+                           reinterpret_cast<LPARAM>(window.control(made.name)));
+        EXPECT_NE(brush, 0);
+        EXPECT_EQ(::GetTextColor(hdc),
+                  made.name == "Label4" ? RGB(0, 0, 0xFF) : RGB(0x12, 0x34, 0x56));
+    }
+    ::DeleteDC(hdc);
+}
+
+// Typed or pasted (a replaced selection, which keeps to the limit as typing does), past the
+// 32767 characters where a text box stops by default.
+TEST_F(FormatterWin32Test, TextBoxesTakeTextOfAnyLength) {
+    const std::wstring longText(40000, L'x');
+    for (const char* name : {"txtInputFile", "txtOutputFile"}) {
+        SCOPED_TRACE(name);
+        ::SendMessageW(window.control(name), EM_REPLACESEL, FALSE,
+                       reinterpret_cast<LPARAM>(longText.c_str()));
+        EXPECT_EQ(::GetWindowTextLengthW(window.control(name)), 40000);
+    }
+}
+
+// The window and its real message box, as the user meets them.
+class FormatterWin32BoxTest : public testing::Test {
+protected:
+    void SetUp() override {
+        boxes.setOwner(window.window());
+        ::ShowWindow(window.window(), SW_SHOW);
+        ::SetForegroundWindow(window.window());
+        ::SetActiveWindow(window.window());
+    }
+
+    Win32MessageService boxes;
+    test::ScriptedDialog dialog;
+    Formatter window{boxes, dialog};
+};
+
+// As in a dialog: Space presses the same button again, without a click or Tab first.
+TEST_F(FormatterWin32BoxTest, AfterAMessageBoxTheControlThatHadTheFocusHasItAgain) {
+    const HWND import = window.control("cmdImport");
+    ::SetFocus(import);
+    ASSERT_EQ(::GetFocus(), import);
+    bool shown = false;
+    {
+        const test::DialogDriver driver(L"Error", [&](HWND box) {
+            shown = true;
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        ::SendMessageW(import, BM_CLICK, 0, 0);  // "No input files specified."
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(::GetFocus(), import);
+}
+
+// Closing the window while the progress window is up ends the run as Cancel would, with its
+// rows on disk, and the program's loop ends: no program is left running without a window.
+TEST(FormatterWin32CloseTest, ClosingTheWindowDuringARunEndsTheProgram) {
+    test::TempDir dir;
+    test::KeepCurrentDirectory keepDirectory;
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 6; ++i) {
+        paths.push_back(dir.file("J" + std::to_string(i) + ".TXT"));
+        test::writeFile(paths.back(), "Time of report=" + std::to_string(i) + "\r\n");
+    }
+    test::ScriptedMessages boxes;
+    test::ScriptedDialog dialog;
+    HWND main = nullptr;
+    std::chrono::steady_clock::time_point now;
+    int readings = 0;
+    // 400 ms a reading: the progress window is up before the third file; the close comes
+    // before the fourth.
+    Formatter window(boxes, dialog, [&] {
+        if (++readings == 5) {
+            ::PostMessageW(main, WM_CLOSE, 0, 0);
+        }
+        now += std::chrono::milliseconds(400);
+        return now;
+    });
+    main = window.window();
+    dialog.choices.push_back(paths);
+    ::SendMessageW(window.control("cmdBrowseInputFile"), BM_CLICK, 0, 0);
+    ::SetWindowTextW(window.control("txtOutputFile"), wideOf(dir.file("out.csv")).c_str());
+    ::PostMessageW(window.control("cmdImport"), BM_CLICK, 0, 0);
+    // Should the program's loop go on after all, this ends it, with a code of its own.
+    const DWORD thread = ::GetCurrentThreadId();
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 300 && !ended; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            ::PostThreadMessageW(thread, WM_QUIT, 99, 0);
+        }
+    });
+    const int code = window.run();
+    ended = true;
+    watchdog.join();
+    EXPECT_EQ(code, 0) << "the program's loop went on without its window";
+    EXPECT_FALSE(::IsWindow(main));
+    EXPECT_EQ(boxes.shown, std::vector{messages::importTerminated()});
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), "J1.TXT,1\r\nJ2.TXT,2\r\nJ3.TXT,3\r\n");
 }
 
 }  // namespace

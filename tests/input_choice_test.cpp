@@ -45,6 +45,26 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"Nothing", {}, {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef _WIN32
+// As the Windows dialog names them: several files in a drive's root get the backslash added to
+// every folder of several files, though the root's name ends with one; one file's folder does not.
+INSTANTIATE_TEST_SUITE_P(
+    WindowsChoices, ParseSelectionTest,
+    testing::Values(SelectionCase{"SeveralInADrivesRoot",
+                                  {"C:\\A.TXT", "C:\\B.TXT"},
+                                  {"A.TXT", "B.TXT"},
+                                  "C:\\\\",
+                                  "A.TXT B.TXT"},
+                    SelectionCase{
+                        "OneInADrivesRoot", {"C:\\JOB1.TXT"}, {"JOB1.TXT"}, "C:\\", "JOB1.TXT"},
+                    SelectionCase{"SeveralInAFolder",
+                                  {"C:\\STATS\\JOB1.TXT", "C:\\STATS\\JOB2.TXT"},
+                                  {"JOB1.TXT", "JOB2.TXT"},
+                                  "C:\\STATS\\",
+                                  "JOB1.TXT JOB2.TXT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> paths;

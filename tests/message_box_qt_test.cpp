@@ -68,8 +68,26 @@ TEST_F(MessageBoxTest, AQuestionHasYesAsItsDefaultAndShowsItsLines) {
     EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.overWindow);
+}
 
-    EXPECT_EQ(show(question, Qt::Key_Escape, seen), Answer::No);
+// As the platform's Yes/No box, which has no escape button: neither Escape nor the close box
+// answers for the user. A box with OK alone still closes on Escape.
+TEST_F(MessageBoxTest, OnlyYesOrNoAnswersAQuestion) {
+    bool stayedOpen = false;
+    driver.whenOpens([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr && box->isAncestorOf(focus) ? focus : box, Qt::Key_Escape);
+        box->close();
+        stayedOpen = box->isVisible();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(boxes.ShowMessage(messages::invalidDataFormat("/s/J.TXT", 1)), Answer::No);
+    EXPECT_TRUE(stayedOpen) << "Escape or the close box answered the question";
+
+    Seen seen;
+    EXPECT_EQ(show(messages::importTerminated(), Qt::Key_Escape, seen), Answer::Ok);
 }
 
 TEST_F(MessageBoxTest, AFileNameThatLooksLikeMarkupShowsAsItIs) {

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <set>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_io.h"
 #include "test_support.h"
 
 namespace {
@@ -198,7 +201,25 @@ TEST_F(GenerateOutputTest, ANonAsciiInputAsItsOwnOutputIsRefused) {
     write(omega, kJob1);
     EXPECT_EQ(run({omega, euro}),
               std::vector{summary("Import completed successfully, file(s) processed = 2")});
-    EXPECT_EQ(test::readFile(out), omega + kJob1Row.substr(8) + euro + kJob1Row.substr(8));
+    EXPECT_EQ(test::readFile(out), inSystemCodePage(omega) + kJob1Row.substr(8) +
+                                       inSystemCodePage(euro) + kJob1Row.substr(8));
+}
+
+// The name column in the same single-byte text as the values beside it, as a spreadsheet reads
+// the file on Windows: there "é" is the byte E9 of code page 1252, not UTF-8's two bytes.
+TEST_F(GenerateOutputTest, TheNameColumnIsInTheSystemCodePage) {
+    const std::string name = "r\xc3\xa9sum\xc3\xa9.TXT";
+    write(name, "Time of report=caf\xe9\r\n");
+#ifdef _WIN32
+    if (::GetACP() != 1252) {
+        GTEST_SKIP() << "the system's code page is " << ::GetACP() << ", not 1252";
+    }
+    const std::string column = "r\xe9sum\xe9.TXT";
+#else
+    const std::string& column = name;  // the system's bytes
+#endif
+    run({name});
+    EXPECT_EQ(test::readFile(out), column + ",caf\xe9\r\n");
 }
 
 #ifdef _WIN32
@@ -517,6 +538,55 @@ TEST_F(GenerateOutputTest, ProgressIsToldBeforeEachFileAndItsStopEndsTheRunThere
     RecordingProgress refused;
     runWith(refused, {"JOB1.TXT"}, {}, path("JOB1.TXT"));
     EXPECT_TRUE(refused.told.empty());
+}
+
+// A progress window goes as the run ends, before the message that says how, whichever it is;
+// it stays over a question.
+class EndWatchingProgress : public NoProgress {
+public:
+    explicit EndWatchingProgress(std::vector<std::string>& seen) : seen_(seen) {}
+    void runEnded() override { seen_.push_back("(the progress window goes)"); }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+class EndWatchingMessages : public test::ScriptedMessages {
+public:
+    EndWatchingMessages(std::vector<std::string>& seen, std::deque<Answer> answers)
+        : ScriptedMessages(std::move(answers)), seen_(seen) {}
+    Answer ShowMessage(const Message& message) override {
+        seen_.push_back(message.text);
+        return ScriptedMessages::ShowMessage(message);
+    }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+TEST_F(GenerateOutputTest, TheProgressWindowGoesBeforeTheMessageThatEndsTheRun) {
+    write("JOB1.TXT", kJob1);
+    write("BAD.TXT", kBadFirstLine);
+    const auto seenIn = [&](const std::vector<std::string>& names, std::deque<Answer> answers,
+                            const std::string& output) {
+        std::vector<std::string> seen;
+        EndWatchingMessages boxes(seen, std::move(answers));
+        EndWatchingProgress watching(seen);
+        GenerateOutput(names, dir.folder(), output, FileSystemObject(), boxes, watching);
+        return seen;
+    };
+    const std::string goes = "(the progress window goes)";
+    EXPECT_EQ(seenIn({"JOB1.TXT"}, {}, out),
+              (std::vector<std::string>{goes, messages::importCompleted(1).text}));
+    EXPECT_EQ(seenIn({"BAD.TXT", "JOB1.TXT"}, {Answer::No}, out),
+              (std::vector<std::string>{messages::invalidDataFormat(path("BAD.TXT"), 1).text, goes,
+                                        messages::importTerminated().text}));
+    EXPECT_EQ(seenIn({"GONE.TXT"}, {}, out),
+              (std::vector<std::string>{goes, messages::inputFileMissing(path("GONE.TXT")).text}));
+    const auto failed = seenIn({"JOB1.TXT"}, {}, test::bytesOf(dir.path()));
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], goes);
+    EXPECT_TRUE(failed[1].starts_with("Cannot create output file ")) << failed[1];
 }
 
 TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {

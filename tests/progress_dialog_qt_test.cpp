@@ -109,6 +109,7 @@ TEST_F(QtProgressDialogTest, ALongRunShowsItAndCancelEndsTheRunKeepingEarlierRow
     EXPECT_EQ(label.toStdString(), "2 of 6 files\n" + dir.file("JOB3.TXT"));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].message, "Import terminated without completing.");
+    EXPECT_FALSE(seen[0].dialogShown) << "the dialog stayed behind the summary";
     EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(3));
 }
 
@@ -130,12 +131,14 @@ TEST_F(QtProgressDialogTest, ARunAnsweredNoOrFailingClosesIt) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[0].dialogShown) << "the question comes over the dialog";
     EXPECT_EQ(seen[0].label, "4 of 6 files\n" + dir.file("JOB5.TXT"));
+    EXPECT_FALSE(seen[1].dialogShown) << "the dialog stayed behind the summary";
     EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(4));
 
     test::writeFile(dir.file("JOB5.TXT"), "Time of report=5\r\n");
     seen = run(steppingClock(400ms), {}, "/dev/full");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].message.ends_with("Error number = 61")) << seen[0].message;
+    EXPECT_FALSE(seen[0].dialogShown) << "the dialog stayed behind the report";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/text_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -352,6 +354,31 @@ TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
     auto in = FileSystemObject().OpenExistingFile(folder + name, buffer);
     ASSERT_TRUE(in.has_value());
     EXPECT_EQ(in->ReadLine().text, "k=v");
+}
+
+// A file a spreadsheet holds open: numbered 70 as before, in the system's words rather than the
+// runtime's "Permission denied", whether it is read or written.
+TEST(WindowsNamesTest, AFileHeldOpenByAnotherProgramIsToldInTheSystemsWords) {
+    test::TempDir dir;
+    const std::string path = dir.file("held.csv");
+    test::writeFile(path, "Time of report=t\r\n");
+    const HANDLE held = ::CreateFileW(nativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ReadBuffer buffer;
+    const std::string read = failureOf([&] { FileSystemObject().OpenExistingFile(path, buffer); });
+    const std::string written = failureOf([&] { FileSystemObject().CreateTextFile(path); });
+    ::CloseHandle(held);
+    // The words of ERROR_SHARING_VIOLATION: Windows's own, and Wine's.
+    const auto toldAsHeld = [](const std::string& told, const std::string& what) {
+        return told == what +
+                           "The process cannot access the file because it is being used by "
+                           "another process. #70" ||
+               told == what + "Sharing violation. #70";
+    };
+    EXPECT_PRED2(toldAsHeld, read, "Cannot open input file " + path + ": ");
+    EXPECT_PRED2(toldAsHeld, written, "Cannot create output file " + path + ": ");
+    EXPECT_EQ(test::readFile(path), "Time of report=t\r\n");
 }
 
 TEST(WindowsNamesTest, AReadOnlyOutputIsAFailureNumbered70) {

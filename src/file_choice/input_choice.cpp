@@ -8,6 +8,12 @@ constexpr std::uint32_t kOpenFlags =
     dialog_flags::kFileMustExist | dialog_flags::kAllowMultiSelect | dialog_flags::kHideReadOnly;
 // The longest selection text the dialog may give.
 constexpr std::int16_t kMaxSelection = 25600;
+
+// Several files in a drive's root: the dialog names their folder C:\ and the backslash is
+// added all the same, so that the folder is C:\\ as it always was; C:\\A.TXT opens as C:\A.TXT.
+bool isDriveRoot(const std::string& folder) {
+    return folder.size() == 3 && folder[1] == ':' && folder[2] == '\\';
+}
 }  // namespace
 
 InputChoice ParseSelection(const std::vector<std::string>& paths) {
@@ -29,6 +35,9 @@ InputChoice ParseSelection(const std::vector<std::string>& paths) {
         }
         choice.names.push_back(nameOf(path));
         choice.boxText += choice.names.back();
+    }
+    if (paths.size() > 1 && isDriveRoot(choice.folder)) {
+        choice.folder += '\\';
     }
     return choice;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "generation/stats_format.h"
+#include "platform/file_io.h"
 #include "platform/same_file.h"
 
 namespace {
@@ -51,6 +52,22 @@ bool isAnInputByName(const std::vector<std::string>& colInputFiles,
     return std::any_of(colInputFiles.begin(), colInputFiles.end(),
                        [&](const std::string& name) { return output.matches(name); });
 }
+
+// The boxes that end a run: each comes once the run's progress window has gone. The questions
+// during the run go to the boxes themselves, over the window.
+class EndingMessages : public MessageService {
+public:
+    EndingMessages(MessageService& boxes, ProgressSink& progress)
+        : boxes_(boxes), progress_(progress) {}
+    Answer ShowMessage(const Message& message) override {
+        progress_.runEnded();
+        return boxes_.ShowMessage(message);
+    }
+
+private:
+    MessageService& boxes_;
+    ProgressSink& progress_;
+};
 
 // One press of "Generate Output File" from the opened output on: the files, one row each, and
 // the state the run keeps between them.
@@ -149,7 +166,7 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         return Ending{messages::outputIsInput(outputName_), false};
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
-    strRow.Append(name);
+    strRow.Append(inSystemCodePage(name));
     const FileOutcome outcome = readStatistics(path, strRow);
     input_.reset();
     if (outcome != FileOutcome::Taken) {
@@ -191,9 +208,10 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     const FileSystemObject& fsoFiles, MessageService& boxes,
                     ProgressSink& progress) {
     Run run(outputName, boxes, progress);
-    RunHandler(boxes, [&] {
+    EndingMessages ending(boxes, progress);
+    RunHandler(ending, [&] {
         if (const auto refusal = refusalOf(colInputFiles, strInputFolder, outputName)) {
-            boxes.ShowMessage(*refusal);
+            ending.ShowMessage(*refusal);
             return;
         }
         run.output = fsoFiles.CreateTextFile(outputName);
@@ -202,10 +220,10 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         if (run.output->way() == OutputFile::Way::InPlace &&
             isAnInputByName(colInputFiles, strInputFolder, outputName)) {
             run.output->abandon();
-            boxes.ShowMessage(messages::outputIsInput(outputName));
+            ending.ShowMessage(messages::outputIsInput(outputName));
             return;
         }
         run.output->emptyInPlace();
-        boxes.ShowMessage(run.finish(colInputFiles, strInputFolder, fsoFiles));
+        ending.ShowMessage(run.finish(colInputFiles, strInputFolder, fsoFiles));
     });
 }

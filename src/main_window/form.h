@@ -24,7 +24,7 @@ struct Control {
     int width = 0;
     int height = 0;
     Font font = Font::Dialog;
-    std::uint32_t colour = 0x000000;  // of the text, 0xRRGGBB
+    std::uint32_t colour = 0;  // of the text, 0xRRGGBB; 0 keeps the system's
     Align align = Align::Left;
     bool wraps = false;             // at word boundaries, where one line does not fit
     std::string_view labelledBy{};  // the label that names a text box for assistive technology

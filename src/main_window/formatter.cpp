@@ -1,5 +1,7 @@
 #include "main_window/formatter.h"
 
+#include <limits>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +65,15 @@ QFont dialogFont(double points) {
     return font;
 }
 
+// The title's face is Arial; where it is missing, Liberation Sans takes its place at its size.
+QFont titleFont() {
+    QFont font = dialogFont(form::kTitlePoints);
+    font.setFamilies({"Arial", "Liberation Sans", "Helvetica"});
+    font.setBold(true);
+    font.setItalic(true);
+    return font;
+}
+
 }  // namespace
 
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent)
@@ -123,10 +134,7 @@ QWidget* Formatter::makeControl(const form::Control& control) {
                 Qt::AlignTop);
             label->setWordWrap(control.wraps);
             if (control.font == form::Font::Title) {
-                QFont title = dialogFont(form::kTitlePoints);
-                title.setBold(true);
-                title.setItalic(true);
-                label->setFont(title);
+                label->setFont(titleFont());
             }
             if (control.colour != 0) {
                 QPalette palette = label->palette();
@@ -138,6 +146,7 @@ QWidget* Formatter::makeControl(const form::Control& control) {
         case form::Kind::TextBox: {
             auto* box = new QLineEdit(this);
             box->setAccessibleName(child<QLabel>(control.labelledBy)->text());
+            box->setMaxLength(std::numeric_limits<int>::max());  // any length; Qt stops at 32767
             return box;
         }
         case form::Kind::Button: {

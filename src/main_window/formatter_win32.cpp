@@ -57,8 +57,9 @@ win32::ControlLook lookOf(const form::Control& made, int dpi) {
 
 }  // namespace
 
-Formatter::Formatter(MessageService& boxes, CommonDialog& dialog)
-    : boxes_(boxes), state_(boxes, dialog) {
+Formatter::Formatter(MessageService& boxes, CommonDialog& dialog,
+                     PacedProgress::Clock progressClock)
+    : boxes_(boxes), state_(boxes, dialog), progressClock_(std::move(progressClock)) {
     const int dpi = win32::screenDpi();
     dialogFont_ =
         win32::createFont(L"MS Shell Dlg", form::kDialogPoints, dpi, win32::FontStyle::Regular);
@@ -77,6 +78,11 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog)
     orderControls();
     txtInputFile = control("txtInputFile");
     txtOutputFile = control("txtOutputFile");
+    // Text of any length, as the user types or pastes it; the default stops at 32767.
+    for (const HWND box : {txtInputFile, txtOutputFile}) {
+        ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+    }
+    focus_.keep(control(form::kTabOrder.front()));
     ::SetFocus(control(form::kTabOrder.front()));
 }
 
@@ -131,7 +137,10 @@ int Formatter::run() {  // NOLINT(readability-make-member-function-const)
     return static_cast<int>(message.wParam);
 }
 
-std::optional<LRESULT> Formatter::handle(HWND /*window*/, UINT message, WPARAM w, LPARAM l) {
+std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (const auto answer = focus_.handle(window, message, w)) {
+        return answer;
+    }
     switch (message) {
         case WM_COMMAND: {
             const int index = LOWORD(w) - kFirstId;
@@ -142,18 +151,8 @@ std::optional<LRESULT> Formatter::handle(HWND /*window*/, UINT message, WPARAM w
             perform(form::kControls[static_cast<std::size_t>(index)].action);
             return 0;
         }
-        case WM_CTLCOLORSTATIC: {
-            const HDC hdc = reinterpret_cast<HDC>(w);
-            const HWND label = reinterpret_cast<HWND>(l);
-            for (std::size_t i = 0; i < controls_.size(); ++i) {
-                if (controls_[i] == label) {
-                    const std::uint32_t rgb = form::kControls[i].colour;
-                    ::SetTextColor(hdc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-                }
-            }
-            ::SetBkColor(hdc, ::GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-        }
+        case WM_CTLCOLORSTATIC:
+            return colourLabel(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
         case WM_SETCURSOR:
             if (busy_) {
                 ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
@@ -166,6 +165,20 @@ std::optional<LRESULT> Formatter::handle(HWND /*window*/, UINT message, WPARAM w
         default:
             return std::nullopt;
     }
+}
+
+// The table's own colour for the title; every other label keeps the system's colours, which a
+// high-contrast theme sets.
+std::optional<LRESULT> Formatter::colourLabel(HDC hdc, HWND label) const {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const std::uint32_t rgb = form::kControls[i].colour;
+        if (controls_[i] == label && rgb != 0) {
+            ::SetTextColor(hdc, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            ::SetBkColor(hdc, ::GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+    return std::nullopt;
 }
 
 void Formatter::perform(form::Action action) {
@@ -202,7 +215,7 @@ void Formatter::browseOutputFile() {
 void Formatter::generateOutput() {
     RunHandler(boxes_, [this] {
         const BusyCursor busy(busy_);
-        Win32ProgressDialog progress(window());
+        Win32ProgressDialog progress(window(), progressClock_);
         state_.generateOutput(textOfWindow(txtOutputFile), progress);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "main_window/form.h"
 #include "main_window/window_state.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "platform/file_dialog.h"
 #include "platform/win32_window.h"
 
@@ -17,8 +19,10 @@
 // cppcheck-suppress ctuOneDefinitionRuleViolation ; each build has one front, so one Formatter
 class Formatter : private win32::MessageHandler {
 public:
-    /// Makes the window, hidden; throws a Failure with the system's reason when it cannot.
-    Formatter(MessageService& boxes, CommonDialog& dialog);
+    /// Makes the window, hidden; throws a Failure with the system's reason when it cannot. A
+    /// run's progress window keeps the time by progressClock.
+    Formatter(MessageService& boxes, CommonDialog& dialog,
+              PacedProgress::Clock progressClock = std::chrono::steady_clock::now);
 
     HWND window() const { return window_.get(); }
     /// The control the table names so.
@@ -31,6 +35,7 @@ private:
     std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w, LPARAM l) override;
     void makeControls(int dpi);
     void orderControls();
+    std::optional<LRESULT> colourLabel(HDC hdc, HWND label) const;
     void perform(form::Action action);
     void browseInputFile();
     void browseOutputFile();
@@ -39,6 +44,8 @@ private:
 
     MessageService& boxes_;
     WindowState state_;
+    PacedProgress::Clock progressClock_;
+    win32::FocusKeeper focus_;
     // The fonts outlive the window that draws with them.
     win32::UniqueFont dialogFont_;
     win32::UniqueFont titleFont_;

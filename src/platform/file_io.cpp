@@ -1,7 +1,6 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -52,10 +51,6 @@ bool isMissing(int error, const std::string& path) {
     }
 }
 
-std::string reasonOf(int error) {
-    return std::strerror(error != 0 ? error : EIO);
-}
-
 std::int32_t openFailureNumber(int error, bool reading) {
     switch (error) {
         case ENOENT:
@@ -65,6 +60,9 @@ std::int32_t openFailureNumber(int error, bool reading) {
         case EACCES:
         case EPERM:
         case EROFS:
+#ifdef _WIN32
+        case EBUSY:  // held open by another program: numbered as the runtime's EACCES always was
+#endif
             return failure_number::kPermissionDenied;
         case ENOSPC:
             return failure_number::kDiskFull;

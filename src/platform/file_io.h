@@ -26,6 +26,15 @@ std::string folderOf(const std::string& path);
 /// The name of a path, without its folder.
 std::string nameOf(const std::string& path);
 
+/// A name in the core's bytes as the rows' single-byte text, beside values in the system's code
+/// page: on Windows the ANSI code page's bytes, "?" for a character it lacks; elsewhere the bytes
+/// unchanged.
+std::string inSystemCodePage(const std::string& name);
+#ifdef _WIN32
+/// The same in the given code page; UTF-8 ones (65001) keep the name as it is.
+std::string inCodePage(const std::string& name, unsigned codePage);
+#endif
+
 /// What tells one file from another, whatever name reaches it.
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -92,7 +101,8 @@ bool isFolder(const std::string& path);
 /// Whether an input that failed to open with `error` counts as not there, as an existence test
 /// would see it.
 bool isMissing(int error, const std::string& path);
-/// The system's words for `error`; an unknown 0 reads as an I/O error.
+/// The system's words for `error`; an unknown 0 reads as an I/O error. On Windows EBUSY is a
+/// file another program holds open, in the system's own words.
 std::string reasonOf(int error);
 /// The failure number for a file that would not open for reading or writing.
 std::int32_t openFailureNumber(int error, bool reading);

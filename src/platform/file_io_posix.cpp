@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -16,6 +17,10 @@ bool FileHandle::close() {
 void ignoreWriteSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string inSystemCodePage(const std::string& name) {
+    return name;  // names are the system's bytes already
 }
 
 namespace file_io {
@@ -65,6 +70,10 @@ std::optional<FileKind> kindAt(const std::string& path) {
         return std::nullopt;
     }
     return kindOf(status);
+}
+
+std::string reasonOf(int error) {
+    return std::strerror(error != 0 ? error : EIO);
 }
 
 }  // namespace file_io

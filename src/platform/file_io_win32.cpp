@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include "platform/win32_text.h"
 
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
     BY_HANDLE_FILE_INFORMATION got{};
@@ -27,16 +31,44 @@ bool FileHandle::close() {
 
 void ignoreWriteSignals() {}  // Windows ends no process for a failed write
 
+// Names are UTF-8 in the core and UTF-16 at every system call, so that every name opens and the
+// same-file test sees what the reads see.
+FileHandle openNative(const std::string& path, int flags) {
+    FileHandle opened(
+        ::_wopen(nativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
+    // The runtime says EACCES for a file a spreadsheet holds open as for one we may not touch;
+    // only the system's own error, still at hand here, tells the user which.
+    if (opened.get() < 0 && errno == EACCES && _doserrno == ERROR_SHARING_VIOLATION) {
+        errno = EBUSY;
+    }
+    return opened;
+}
+
+std::string inCodePage(const std::string& name, unsigned codePage) {
+    if (name.empty() || codePage == CP_UTF8) {
+        return name;
+    }
+    const std::wstring wide = wideOf(name);
+    const int length = static_cast<int>(wide.size());
+    // No best fit: a character the code page lacks shows as "?", never as a look-alike.
+    const int size = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length,
+                                           nullptr, 0, "?", nullptr);
+    if (size <= 0) {
+        return name;  // a code page the system cannot write in: the name as it is, not nothing
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), length, text.data(), size,
+                          "?", nullptr);
+    return text;
+}
+
+std::string inSystemCodePage(const std::string& name) {
+    return inCodePage(name, ::GetACP());
+}
+
 namespace file_io {
 
 namespace {
-
-// Names are UTF-8 in the core and UTF-16 at every system call, so that every name opens and the
-// same-file test sees what the reads see.
-FileHandle openFile(const std::string& path, int flags) {
-    return FileHandle(
-        ::_wopen(nativePath(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
-}
 
 FileKind kindOf(unsigned mode) {
     switch (mode & _S_IFMT) {
@@ -55,7 +87,7 @@ constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 }  // namespace
 
 FileHandle openForReading(const std::string& path) {
-    return openFile(path, _O_RDONLY);
+    return openNative(path, _O_RDONLY);
 }
 
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
@@ -82,6 +114,13 @@ std::optional<FileKind> kindAt(const std::string& path) {
         return std::nullopt;
     }
     return kindOf(status.st_mode);
+}
+
+std::string reasonOf(int error) {
+    if (error == EBUSY) {
+        return systemTextOf(ERROR_SHARING_VIOLATION);
+    }
+    return std::strerror(error != 0 ? error : EIO);
 }
 
 }  // namespace file_io

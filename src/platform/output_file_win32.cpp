@@ -17,8 +17,7 @@ using namespace file_io;
 namespace {
 
 FileHandle openOutput(const std::string& path, int flags) {
-    return FileHandle(::_wopen(nativePath(path).c_str(),
-                               _O_WRONLY | _O_BINARY | _O_NOINHERIT | flags, _S_IREAD | _S_IWRITE));
+    return openNative(path, _O_WRONLY | flags);
 }
 
 // NUL, CON, COM1 and the like name a device in every folder, with any extension.

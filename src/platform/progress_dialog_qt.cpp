@@ -11,6 +11,11 @@ QtProgressDialog::QtProgressDialog(QWidget* window, Clock clock)
 
 QtProgressDialog::~QtProgressDialog() = default;
 
+void QtProgressDialog::runEnded() {
+    label_ = nullptr;
+    dialog_.reset();
+}
+
 void QtProgressDialog::create() {
     dialog_ = std::make_unique<QProgressDialog>(window_);
     dialog_->setWindowTitle(QStringLiteral("Quillet"));

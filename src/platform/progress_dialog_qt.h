@@ -12,13 +12,14 @@ class QLabel;
 class QProgressDialog;
 
 /// Progress over Qt's QProgressDialog, modal to the window, paced as PacedProgress paces; its
-/// Cancel (or closing it) stops the run. It goes when it goes, at the end of the run.
+/// Cancel (or closing it) stops the run. It goes as the run ends, before the last message.
 class QtProgressDialog : public PacedProgress {
 public:
     explicit QtProgressDialog(QWidget* window, Clock clock = std::chrono::steady_clock::now);
     ~QtProgressDialog() override;
     QtProgressDialog(const QtProgressDialog&) = delete;
     QtProgressDialog& operator=(const QtProgressDialog&) = delete;
+    void runEnded() override;
 
 private:
     void create() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <string>
 
 #include <windows.h>
@@ -28,6 +29,22 @@ inline std::string utf8Of(const std::wstring& wide) {
     ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
                           nullptr, nullptr);
     return text;
+}
+
+/// The system's words for an error, as UTF-8, without the line end they come with.
+inline std::string systemTextOf(DWORD error) {
+    if (error == ERROR_SUCCESS) {
+        return "the system gave no reason";
+    }
+    wchar_t text[512] = {};
+    const DWORD size =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, text, static_cast<DWORD>(std::size(text)), nullptr);
+    std::wstring wide(text, size);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) {
+        wide.pop_back();
+    }
+    return wide.empty() ? "error " + std::to_string(error) : utf8Of(wide);
 }
 
 /// The text of a window or control, as UTF-8.

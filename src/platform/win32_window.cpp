@@ -11,22 +11,6 @@ namespace {
 
 constexpr wchar_t kClass[] = L"QuilletWindow";
 
-// The system's text for an error, without the line end it comes with.
-std::string systemText(DWORD error) {
-    if (error == ERROR_SUCCESS) {
-        return "the system gave no reason";
-    }
-    wchar_t text[512] = {};
-    const DWORD size =
-        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                         0, text, static_cast<DWORD>(std::size(text)), nullptr);
-    std::wstring wide(text, size);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) {
-        wide.pop_back();
-    }
-    return wide.empty() ? "error " + std::to_string(error) : utf8Of(wide);
-}
-
 // Every window of ours answers through this: the handler given at creation arrives with
 // WM_NCCREATE, the first message that can carry it, and is forgotten with WM_NCDESTROY.
 LRESULT CALLBACK route(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -69,7 +53,7 @@ void registerClass() {
 
 void throwLastError(const char* what) {
     const DWORD error = ::GetLastError();
-    throw Failure(failure_number::kInternalError, std::string(what) + ": " + systemText(error));
+    throw Failure(failure_number::kInternalError, std::string(what) + ": " + systemTextOf(error));
 }
 
 void WindowDestroyer::operator()(HWND window) const {
@@ -130,6 +114,51 @@ int screenDpi() {
     const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
     return dpi;
+}
+
+int windowDpi(HWND window) {
+    // Windows 10 1607 and later; looked up, so that an older system still starts the program.
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    const HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    const auto call = reinterpret_cast<GetDpiForWindowCall>(
+        reinterpret_cast<void*>(::GetProcAddress(user32, "GetDpiForWindow")));
+    const UINT dpi = call != nullptr && window != nullptr ? call(window) : 0;
+    return dpi != 0 ? static_cast<int>(dpi) : screenDpi();
+}
+
+SIZE dialogBaseUnits(HFONT font) {
+    const HDC screen = ::GetDC(nullptr);
+    if (screen == nullptr) {
+        throwLastError("Cannot measure the window's font");
+    }
+    const HGDIOBJ before = ::SelectObject(screen, font);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(screen, &metrics);
+    constexpr wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent{};
+    ::GetTextExtentPoint32W(screen, kAlphabet, 52, &extent);
+    ::SelectObject(screen, before);
+    ::ReleaseDC(nullptr, screen);
+    // The rounding is the dialog manager's own.
+    return {(extent.cx / 26 + 1) / 2, metrics.tmHeight};
+}
+
+std::optional<LRESULT> FocusKeeper::handle(HWND window, UINT message, WPARAM w) {
+    if (message != WM_ACTIVATE) {
+        return std::nullopt;
+    }
+    if (LOWORD(w) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        if (focus != nullptr && ::IsChild(window, focus)) {
+            saved_ = focus;
+        }
+        return std::nullopt;
+    }
+    if (HIWORD(w) != 0 || saved_ == nullptr || !::IsChild(window, saved_)) {
+        return std::nullopt;  // minimised, or nothing to give it back to: the system's way
+    }
+    ::SetFocus(saved_);
+    return 0;
 }
 
 }  // namespace win32

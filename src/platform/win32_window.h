@@ -87,5 +87,26 @@ UniqueFont createFont(const wchar_t* face, double points, int dpi, FontStyle sty
 
 /// The screen's dots per inch, as fonts and layouts are scaled by.
 int screenDpi();
+/// The dots per inch a window is drawn at: its monitor's where the system says so, else the
+/// screen's.
+int windowDpi(HWND window);
+
+/// A font's dialog base units, as the dialog manager measures them: its average character width
+/// and its height, in pixels. Four units across and eight down make a character.
+SIZE dialogBaseUnits(HFONT font);
+
+/// Keeps a window's keyboard focus across its deactivation, as the system's dialog manager does:
+/// the control that had it when another window (a message box) took over has it again when the
+/// window is active again.
+class FocusKeeper {
+public:
+    /// The control to focus at the first activation.
+    void keep(HWND control) { saved_ = control; }
+    /// Its answer to WM_ACTIVATE, which its window's handler passes on; nothing for the rest.
+    std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w);
+
+private:
+    HWND saved_ = nullptr;
+};
 
 }  // namespace win32
