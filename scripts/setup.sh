@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillet needs to build, test and run, when any is missing.
-# With --ci, also what CI adds: lint, fuzzing, the package checks, the Windows build and the
-# 64-bit ARM build.
+# --package adds what making the Debian package needs (cpack -G DEB), --bench the tools of
+# bench/compare; --ci adds both and what CI's other steps need: lint, fuzzing, the package
+# checks, the Windows build and the 64-bit ARM build.
+# Usage: scripts/setup.sh [--package] [--bench] [--ci]
 set -euo pipefail
+
+ci=false package=false bench=false
+for option in "$@"; do
+    case $option in
+    --ci) ci=true package=true bench=true ;;
+    --package) package=true ;;
+    --bench) bench=true ;;
+    *)
+        echo "usage: scripts/setup.sh [--package] [--bench] [--ci]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 packages=(
     g++ cmake ninja-build
@@ -10,7 +25,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
 )
-if [ "${1:-}" = "--ci" ]; then
+if $ci; then
     packages+=(
         clang-format clang-tidy cppcheck shellcheck
         clang libclang-rt-14-dev
@@ -19,6 +34,12 @@ if [ "${1:-}" = "--ci" ]; then
         g++-aarch64-linux-gnu qemu-user
     )
 fi
+if $package; then
+    packages+=(dpkg-dev file)
+fi
+if $bench; then
+    packages+=(hyperfine mawk gawk miller time)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,8 +47,16 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Root installs directly; anyone else through sudo, or is told what to run as root.
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "setup.sh: installing needs root, and there is no sudo. As root, run:" >&2
+        echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
