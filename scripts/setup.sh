@@ -47,16 +47,20 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# Root installs directly; anyone else through sudo, or is told what to run as root.
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-        echo "setup.sh: installing needs root, and there is no sudo. As root, run:" >&2
-        echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
-        exit 1
-    fi
-    sudo=(sudo)
-fi
+# Root installs directly; anyone else through sudo, and is told what to run as root where that
+# cannot be done.
+tell_root() {
+    echo "setup.sh: $1. As root, run:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+    exit 1
+}
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+    apt-get update
+    "${install[@]}"
+elif ! command -v sudo >/dev/null; then
+    tell_root "installing needs root, and there is no sudo"
+elif ! { sudo apt-get update && sudo "${install[@]}"; }; then
+    tell_root "sudo could not install them"
+fi

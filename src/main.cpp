@@ -48,7 +48,7 @@ constexpr std::array kToolkitOptions{
 constexpr const char* kSpellingNote =
     "\nThe toolkit's options take their value as the next argument: -platform offscreen.\n";
 
-enum class ToolkitHelp { hidden, listed };
+enum class ToolkitHelp { Hidden, Listed };
 
 // Ours and the toolkit's: the toolkit's are known so that they are not unknown, and listed only
 // by --help-all.
@@ -64,7 +64,7 @@ void addOptions(QCommandLineParser& parser, ToolkitHelp help) {
         if (known.value != nullptr) {
             option.setValueName(QString::fromLatin1(known.value));
         }
-        if (help == ToolkitHelp::hidden) {
+        if (help == ToolkitHelp::Hidden) {
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         }
         parser.addOption(option);
@@ -113,7 +113,7 @@ int printed(const QString& text) {
 std::optional<int> answerCommandLine(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     QCommandLineParser parser;
-    addOptions(parser, ToolkitHelp::hidden);
+    addOptions(parser, ToolkitHelp::Hidden);
     if (!parser.parse(QCoreApplication::arguments())) {
         return usageError(parser.errorText(), parser);
     }
@@ -129,7 +129,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     }
     if (parser.isSet(QStringLiteral("help-all"))) {
         QCommandLineParser listing;
-        addOptions(listing, ToolkitHelp::listed);
+        addOptions(listing, ToolkitHelp::Listed);
         return printed(listing.helpText() + QString::fromLatin1(kSpellingNote));
     }
     if (parser.isSet(QStringLiteral("help"))) {
