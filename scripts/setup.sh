@@ -54,13 +54,14 @@ tell_root() {
     echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
     exit 1
 }
+root=false
+[ "$(id -u)" -eq 0 ] && root=true
+$root || command -v sudo >/dev/null || tell_root "installing needs root, and there is no sudo"
 echo "Installing: ${missing[*]}"
 install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}")
-if [ "$(id -u)" -eq 0 ]; then
+if $root; then
     apt-get update
     "${install[@]}"
-elif ! command -v sudo >/dev/null; then
-    tell_root "installing needs root, and there is no sudo"
 elif ! { sudo apt-get update && sudo "${install[@]}"; }; then
     tell_root "sudo could not install them"
 fi
