@@ -23,6 +23,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Every time stamp in a package is the release's (cmake/release.cmake), unless the builder gives
+# one: cpack reads this file as it starts.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/cpack_project.cmake @ONLY CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} @QUILLET_SOURCE_DATE_EPOCH@)
+endif()
+]])
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 # cpack -G ZIP, the Windows download.
 set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
 include(CPack)

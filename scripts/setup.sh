@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillet needs to build, test and run, when any is missing.
-# With --ci, also what CI adds: lint, fuzzing, the package checks, the Windows build and the
-# 64-bit ARM build.
+# --package adds what making the Debian package needs (cpack -G DEB), --bench the tools of
+# bench/compare; --ci adds both and what CI's other steps need: lint, fuzzing, the package
+# checks, the Windows build and the 64-bit ARM build.
+# Usage: scripts/setup.sh [--package] [--bench] [--ci]
 set -euo pipefail
+
+ci=false package=false bench=false
+for option in "$@"; do
+    case $option in
+    --ci) ci=true package=true bench=true ;;
+    --package) package=true ;;
+    --bench) bench=true ;;
+    *)
+        echo "usage: scripts/setup.sh [--package] [--bench] [--ci]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 packages=(
     g++ cmake ninja-build
@@ -10,7 +25,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
 )
-if [ "${1:-}" = "--ci" ]; then
+if $ci; then
     packages+=(
         clang-format clang-tidy cppcheck shellcheck
         clang libclang-rt-14-dev
@@ -19,6 +34,12 @@ if [ "${1:-}" = "--ci" ]; then
         g++-aarch64-linux-gnu qemu-user
     )
 fi
+if $package; then
+    packages+=(dpkg-dev file)
+fi
+if $bench; then
+    packages+=(hyperfine mawk gawk miller time)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,8 +47,21 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# Root installs directly; anyone else through sudo, and is told what to run as root where that
+# cannot be done.
+tell_root() {
+    echo "setup.sh: $1. As root, run:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+    exit 1
+}
+root=false
+[ "$(id -u)" -eq 0 ] && root=true
+$root || command -v sudo >/dev/null || tell_root "installing needs root, and there is no sudo"
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}")
+if $root; then
+    apt-get update
+    "${install[@]}"
+elif ! { sudo apt-get update && sudo "${install[@]}"; }; then
+    tell_root "sudo could not install them"
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# quillet's command line, with no display at all: --help and --version answer on standard output,
-# a mistake gives the usage on standard error and status 2; none of them opens a window.
+# quillet's command line, with no display at all: --help, --help-all and --version answer on
+# standard output, a mistake gives the usage on standard error and status 2; none of them opens a
+# window. The toolkit's options are taken in the one spelling the toolkit reads.
 set -u
 program=$1
 version=$2
@@ -19,20 +20,60 @@ run --version || fail "--version: status"
 [ "$(cat out)" = "quillet $version" ] || fail "--version: printed '$(cat out)'"
 [ ! -s err ] || fail "--version: wrote to standard error: $(cat err)"
 
-for help in --help -h; do
+toolkit='^[[:space:]]+--?platform <name>'
+for help in --help -h --help-all; do
     run "$help" || fail "$help: status"
     grep -q '^Usage: ' out || fail "$help: no usage on standard output"
     grep -q -- '--version' out || fail "$help: the usage does not name --version"
-    if grep -qE -- '^[[:space:]]+--?platform' out; then fail "$help: the toolkit's options are listed"; fi
+    [ ! -s err ] || fail "$help: wrote to standard error: $(cat err)"
+    if [ "$help" = --help-all ]; then
+        grep -qE -- "$toolkit" out || fail "$help: the toolkit's options are not listed"
+        grep -qF -- '-platform offscreen.' out || fail "$help: the toolkit's spelling is not told"
+    elif grep -qE -- "$toolkit" out; then
+        fail "$help: the toolkit's options are listed"
+    fi
 done
 
-for wrong in --bogus -x stray; do
-    run "$wrong"
+# A full standard output is a failure, told on standard error.
+for answer in --version --help-all; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$answer" >/dev/full 2>err
     status=$?
-    [ "$status" -eq 2 ] || fail "$wrong: status $status"
-    grep -q '^Usage: ' err || fail "$wrong: no usage on standard error"
-    [ ! -s out ] || fail "$wrong: wrote to standard output"
+    [ "$status" -eq 1 ] || fail "$answer to a full disk: status $status"
+    grep -qx 'quillet: cannot write to standard output: No space left on device' err ||
+        fail "$answer to a full disk: said '$(cat err)'"
 done
+
+# name | arguments | what standard error says first
+while IFS='|' read -r name arguments said; do
+    read -ra words <<<"$arguments"
+    run "${words[@]}"
+    status=$?
+    [ "$status" -eq 2 ] || fail "$name: status $status"
+    [ "$(head -n 1 err)" = "$said" ] || fail "$name: said '$(head -n 1 err)'"
+    grep -q '^Usage: ' err || fail "$name: no usage on standard error"
+    [ ! -s out ] || fail "$name: wrote to standard output"
+done <<'CASES'
+unknown long option|--bogus|quillet: Unknown option 'bogus'.
+unknown short option|-x|quillet: Unknown option 'x'.
+stray argument|stray|quillet: unexpected argument stray
+toolkit value joined by =|-platform=offscreen|quillet: the toolkit does not read -platform=offscreen; write -platform offscreen
+toolkit value joined after two dashes|--style=Fusion|quillet: the toolkit does not read --style=Fusion; write -style Fusion
+toolkit value joined before --version|-platform=offscreen --version|quillet: the toolkit does not read -platform=offscreen; write -platform offscreen
+toolkit option without its value|-platform|quillet: Missing value after '-platform'.
+toolkit switch given a value|-reverse=yes|quillet: Unexpected value after '-reverse'.
+CASES
+
+# The spelling that is accepted is the one the toolkit reads: the window opens offscreen and waits.
+for spelling in "-platform offscreen" "--platform offscreen"; do
+    read -ra words <<<"$spelling"
+    HOME=$PWD XDG_CONFIG_HOME=$PWD/config XDG_RUNTIME_DIR=$PWD \
+        timeout 3 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "${words[@]}" \
+        >out 2>err
+    status=$?
+    [ "$status" -eq 124 ] || fail "$spelling: the window did not stay open (status $status): $(cat err)"
+done
+run -platform offscreen --version || fail "-platform offscreen --version: status"
+[ "$(cat out)" = "quillet $version" ] || fail "-platform offscreen --version: printed '$(cat out)'"
 
 [ "$failures" -eq 0 ] && echo "quillet command line: all checks passed"
 exit "$failures"
