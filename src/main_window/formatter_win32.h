@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include "main_window/form.h"
@@ -31,12 +32,17 @@ private:
     std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w, LPARAM l) override;
     void makeControls(int dpi);
     void orderControls();
+    void describeControls() const;
     void perform(form::Action action);
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();
     void exitProgram();
+    /// Files dropped from Explorer: on the output box its one file, elsewhere the input selection.
+    void dropFiles(HDROP drop);
 
+    // First made, last gone: the screen readers' descriptions are COM's.
+    win32::ComApartment com_;
     MessageService& boxes_;
     WindowState state_;
     // The fonts outlive the window that draws with them.
