@@ -1,5 +1,7 @@
 #include "file_choice/dropped_files.h"
 
+#include <algorithm>
+
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
 
@@ -28,10 +30,8 @@ InputChoice droppedChoice(const std::vector<std::string>& paths) {
 }
 
 std::optional<std::string> firstNonFile(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        if (file_io::kindAt(path) != file_io::FileKind::Regular) {
-            return path;
-        }
-    }
-    return std::nullopt;
+    const auto found = std::find_if(paths.begin(), paths.end(), [](const std::string& path) {
+        return file_io::kindAt(path) != file_io::FileKind::Regular;
+    });
+    return found != paths.end() ? std::optional(*found) : std::nullopt;
 }

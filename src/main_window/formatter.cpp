@@ -192,12 +192,14 @@ void Formatter::exitProgram() {
     QCoreApplication::exit(0);
 }
 
+// cppcheck-suppress unusedFunction ; Qt calls it
 void Formatter::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) {
         event->acceptProposedAction();
     }
 }
 
+// cppcheck-suppress unusedFunction ; Qt calls it
 void Formatter::dropEvent(QDropEvent* event) {
     if (event->mimeData()->hasUrls()) {
         event->acceptProposedAction();

@@ -4,8 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include "main_window/form.h"
 #include "main_window/window_state.h"
