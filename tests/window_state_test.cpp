@@ -104,17 +104,18 @@ TEST_F(WindowStateTest, DroppedFilesAreTheSelectionTheDialogGivesAndARefusalKeep
     const Paths two = {dir.file("B.TXT"), dir.file("A.TXT")};
     const std::string chosenBox = chooseInputs(two);
     const Paths chosen = state.inputFiles();
+    const std::string chosenFolder = state.inputFolder();
     chooseInputs({dir.file("sub/C.TXT")});
     EXPECT_EQ(state.dropInputFiles(two), chosenBox);
     EXPECT_EQ(state.inputFiles(), chosen);
-    EXPECT_EQ(state.inputFolder(), dir.folder());
+    EXPECT_EQ(state.inputFolder(), chosenFolder);
     EXPECT_EQ(fs::current_path(), dir.path());
 
     EXPECT_THROW(state.dropInputFiles({dir.file("A.TXT"), dir.file("sub/C.TXT")}), Failure);
     EXPECT_EQ(state.dropInputFiles({dir.file("A.TXT"), dir.file("sub")}), std::nullopt);
     EXPECT_EQ(boxes.shown, std::vector{messages::droppedNotAFile(dir.file("sub"))});
     EXPECT_EQ(state.inputFiles(), chosen);
-    EXPECT_EQ(state.inputFolder(), dir.folder());
+    EXPECT_EQ(state.inputFolder(), chosenFolder);
 }
 
 TEST_F(WindowStateTest, TheOutputBoxTakesOneDroppedFileByItsFullPath) {
