@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <set>
 
 #include "gui_support.h"
 #include "test_support.h"
@@ -160,36 +161,57 @@ TEST_F(FormatterTest, EnterInATextBoxPressesNoButton) {
     EXPECT_TRUE(window.isVisible());
 }
 
-TEST_F(FormatterTest, IconHasBothSizesInBlackWhiteAndBlue) {
+// Every size the desktop installs: a task switcher scales none up.
+TEST_F(FormatterTest, IconHasEveryInstalledSizeInBlackWhiteAndBlue) {
     const QIcon icon = window.windowIcon();
     const QList<QSize> sizes = icon.availableSizes();
-    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}}));
+    EXPECT_EQ(
+        sizes,
+        (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
     for (const QSize& size : sizes) {
         const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.size(), size);
+        int odd = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb pixel = image.pixel(x, y);
-                if (qAlpha(pixel) == 0) {
-                    continue;
-                }
                 const QRgb rgb = pixel & 0xFFFFFF;
-                EXPECT_TRUE(rgb == 0x000000 || rgb == 0xFFFFFF || rgb == 0x0000FF)
-                    << size.width() << " at " << x << "," << y;
+                odd += qAlpha(pixel) != 0 && rgb != 0x000000 && rgb != 0xFFFFFF && rgb != 0x0000FF;
             }
         }
+        EXPECT_EQ(odd, 0) << "pixels of another colour at " << size.width();
     }
 }
 
-TEST_F(FormatterTest, AssistiveTechnologyNamesEveryControl) {
-    const std::vector<std::pair<const char*, const char*>> names = {
-        {"txtInputFile", "Job Statistics Files:"}, {"txtOutputFile", "Output File:"},
-        {"cmdBrowseInputFile", "Browse..."},       {"cmdBrowseOutputFile", "Browse..."},
-        {"cmdImport", "Generate Output File"},     {"cmdExit", "Exit"}};
-    for (const auto& [control, name] : names) {
+// Both Browse buttons keep their caption; what tells them apart is said after it.
+TEST_F(FormatterTest, AssistiveTechnologyTellsEveryControlApart) {
+    struct Told {
+        const char* control;
+        const char* name;
+        const char* description;
+    };
+    const std::vector<Told> table = {
+        {"txtInputFile", "Job Statistics Files:", "The names of the chosen job statistics files"},
+        {"cmdBrowseInputFile", "Browse...", "Choose the job statistics files"},
+        {"txtOutputFile", "Output File:", "The path of the comma delimited file to write"},
+        {"cmdBrowseOutputFile", "Browse...", "Choose the output file"},
+        {"cmdImport", "Generate Output File",
+         "Convert the job statistics files into the output file"},
+        {"cmdExit", "Exit", "Close Quillet"}};
+    std::set<std::pair<QString, QString>> heard;
+    for (const auto& [control, name, description] : table) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(find(control));
         ASSERT_NE(accessible, nullptr) << control;
         EXPECT_EQ(accessible->text(QAccessible::Name), name) << control;
+        EXPECT_EQ(accessible->text(QAccessible::Description), description) << control;
+        heard.emplace(accessible->text(QAccessible::Name),
+                      accessible->text(QAccessible::Description));
     }
+    EXPECT_EQ(heard.size(), table.size()) << "two controls sound alike";
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), "Quillet Version 1.2");
 }
 
 TEST_F(FormatterTest, GenerateBeforeAnyChoiceSaysThereAreNoInputFiles) {

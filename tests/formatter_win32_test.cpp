@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <cstring>
+
+#include <oleacc.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +45,41 @@ int screenDpi() {
     return dpi;
 }
 
+// What Explorer hands a window that accepts files: a DROPFILES header, then the UTF-16 paths,
+// each ended by a NUL and the list by one more. The window frees it.
+HDROP dropOf(const std::vector<std::string>& paths, POINT at) {
+    std::wstring list;
+    for (const std::string& path : paths) {
+        list += wideOf(path);
+        list += L'\0';
+    }
+    list += L'\0';
+    const std::size_t listBytes = list.size() * sizeof(wchar_t);
+    const HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + listBytes);
+    auto* header = static_cast<DROPFILES*>(::GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = at;
+    header->fNC = FALSE;
+    header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), listBytes);
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+POINT middleOf(HWND control) {
+    const RECT rect = clientRectOf(control);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
 class FormatterWin32Test : public testing::Test {
 protected:
     void click(std::string_view name) { ::SendMessageW(window.control(name), BM_CLICK, 0, 0); }
     void type(std::string_view box, const std::string& text) {
         ::SetWindowTextW(window.control(box), wideOf(text).c_str());
+    }
+    void drop(const std::vector<std::string>& paths, std::string_view on) {
+        ::SendMessageW(window.window(), WM_DROPFILES,
+                       reinterpret_cast<WPARAM>(dropOf(paths, middleOf(window.control(on)))), 0);
     }
     void write3() {
         for (const char* name : {"JOB1.TXT", "JOB2.TXT", "JOB3.TXT"}) {
@@ -301,6 +335,110 @@ TEST(FormatterWin32CloseTest, ClosingTheWindowDuringARunEndsTheProgram) {
     EXPECT_FALSE(::IsWindow(main));
     EXPECT_EQ(boxes.shown, std::vector{messages::importTerminated()});
     EXPECT_EQ(test::readFile(dir.file("out.csv")), "J1.TXT,1\r\nJ2.TXT,2\r\nJ3.TXT,3\r\n");
+}
+
+TEST_F(FormatterWin32Test, FilesDroppedAnywhereButTheOutputBoxAreTheSelectionAsIfChosen) {
+    EXPECT_NE(::GetWindowLongW(window.window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+    write3();
+    const std::vector<std::string> two = {dir.file("JOB3.TXT"), dir.file("JOB1.TXT")};
+    dialog.choices.push_back(two);
+    click("cmdBrowseInputFile");
+    const std::vector<std::string> chosen = window.inputFiles();
+    const std::string chosenBox = textOfWindow(window.control("txtInputFile"));
+    for (const std::string_view on : {"Label3", "txtInputFile", "cmdImport"}) {
+        SCOPED_TRACE(std::string(on));
+        dialog.choices.push_back(std::vector{dir.file("JOB2.TXT")});
+        click("cmdBrowseInputFile");
+        drop(two, on);
+        EXPECT_EQ(window.inputFiles(), chosen);
+        EXPECT_EQ(textOfWindow(window.control("txtInputFile")), chosenBox);
+    }
+    type("txtOutputFile", dir.file("out.txt"));
+    click("cmdImport");
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), "JOB3.TXT,JOB3.TXT\r\nJOB1.TXT,JOB1.TXT\r\n");
+}
+
+TEST_F(FormatterWin32Test, ADropOfFoldersOrFromTwoFoldersIsRefusedAndChangesNothing) {
+    write3();
+    std::filesystem::create_directory(nativePath(dir.file("sub")));
+    test::writeFile(dir.file("sub\\JOB4.TXT"), "Time of report=4\r\n");
+    dialog.choices.push_back(std::vector{dir.file("JOB1.TXT")});
+    click("cmdBrowseInputFile");
+    drop({dir.file("JOB2.TXT"), dir.file("sub\\JOB4.TXT")}, "Label3");
+    drop({dir.file("JOB2.TXT"), dir.file("sub")}, "txtInputFile");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(
+        boxes.shown[0].text.ends_with("Choose files from one folder only.\r\n"
+                                      "Error number = 20477"))
+        << boxes.shown[0].text;
+    EXPECT_EQ(boxes.shown[1], messages::droppedNotAFile(dir.file("sub")));
+    EXPECT_EQ(window.inputFiles(), std::vector<std::string>{"JOB1.TXT"});
+    EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "JOB1.TXT");
+}
+
+TEST_F(FormatterWin32Test, OneFileDroppedOnTheOutputBoxIsItsFullPath) {
+    write3();
+    type("txtOutputFile", "typed.csv");
+    drop({dir.file("JOB1.TXT"), dir.file("JOB2.TXT")}, "txtOutputFile");
+    EXPECT_EQ(boxes.shown, std::vector{messages::droppedSeveralOutputs(2)});
+    EXPECT_EQ(textOfWindow(window.control("txtOutputFile")), "typed.csv");
+    drop({dir.file("JOB2.TXT")}, "txtOutputFile");
+    EXPECT_EQ(textOfWindow(window.control("txtOutputFile")), dir.file("JOB2.TXT"));
+    EXPECT_TRUE(window.inputFiles().empty());
+}
+
+// Sizes the system takes, not scales: its own for this screen in the window, every one in the file.
+TEST_F(FormatterWin32Test, TheIconComesInTheSizesTheScreenShows) {
+    for (const auto& [which, metric] :
+         {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+        const auto icon =
+            reinterpret_cast<HICON>(::SendMessageW(window.window(), WM_GETICON, which, 0));
+        ASSERT_NE(icon, nullptr) << which;
+        ICONINFO info{};
+        ASSERT_TRUE(::GetIconInfo(icon, &info));
+        BITMAP picture{};
+        ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture,
+                     &picture);
+        EXPECT_EQ(picture.bmWidth, ::GetSystemMetrics(metric)) << which;
+        ::DeleteObject(info.hbmColor);
+        ::DeleteObject(info.hbmMask);
+    }
+    // The icon's directory in the program: six bytes, then fourteen a picture, its width first.
+    const HRSRC found = ::FindResourceW(nullptr, L"IDI_ICON1", RT_GROUP_ICON);
+    ASSERT_NE(found, nullptr);
+    const auto* directory =
+        static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
+    std::vector<int> widths;
+    for (int i = 0; i < directory[4]; ++i) {
+        const int width = directory[6 + 14 * i];
+        widths.push_back(width == 0 ? 256 : width);
+    }
+    EXPECT_EQ(widths, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
+}
+
+// What a screen reader asks each control for, the way it asks: through its accessible object.
+TEST_F(FormatterWin32Test, ScreenReadersHearADescriptionAfterEachName) {
+    for (const form::Control& made : form::kControls) {
+        if (made.description.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(made.name));
+        IAccessible* accessible = nullptr;
+        ASSERT_TRUE(SUCCEEDED(::AccessibleObjectFromWindow(
+            window.control(made.name), static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+            reinterpret_cast<void**>(&accessible))));
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR description = nullptr;
+        const HRESULT asked = accessible->get_accDescription(self, &description);
+        accessible->Release();
+        if (FAILED(asked) || description == nullptr) {
+            GTEST_SKIP() << "this system's controls read out no annotated description";
+        }
+        EXPECT_EQ(utf8Of(description), made.description);
+        ::SysFreeString(description);
+    }
 }
 
 }  // namespace

@@ -95,4 +95,61 @@ TEST_F(WindowStateTest, ARunUsesTheSelectionAndABareNameLandsInTheLastChosenFold
     EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
+// Dropped files take the dialog's road: the same selection, the same refusal of two folders.
+TEST_F(WindowStateTest, DroppedFilesAreTheSelectionTheDialogGivesAndARefusalKeepsTheOld) {
+    fs::create_directory(dir.file("sub"));
+    for (const char* name : {"A.TXT", "B.TXT", "sub/C.TXT"}) {
+        test::writeFile(dir.file(name), "Time of report=t\r\n");
+    }
+    const Paths two = {dir.file("B.TXT"), dir.file("A.TXT")};
+    const std::string chosenBox = chooseInputs(two);
+    const Paths chosen = state.inputFiles();
+    const std::string chosenFolder = state.inputFolder();
+    chooseInputs({dir.file("sub/C.TXT")});
+    EXPECT_EQ(state.dropInputFiles(two), chosenBox);
+    EXPECT_EQ(state.inputFiles(), chosen);
+    EXPECT_EQ(state.inputFolder(), chosenFolder);
+    EXPECT_EQ(fs::current_path(), dir.path());
+
+    EXPECT_THROW(state.dropInputFiles({dir.file("A.TXT"), dir.file("sub/C.TXT")}), Failure);
+    EXPECT_EQ(state.dropInputFiles({dir.file("A.TXT"), dir.file("sub")}), std::nullopt);
+    EXPECT_EQ(boxes.shown, std::vector{messages::droppedNotAFile(dir.file("sub"))});
+    EXPECT_EQ(state.inputFiles(), chosen);
+    EXPECT_EQ(state.inputFolder(), chosenFolder);
+}
+
+TEST_F(WindowStateTest, TheOutputBoxTakesOneDroppedFileByItsFullPath) {
+    test::writeFile(dir.file("out.csv"), "");
+    EXPECT_EQ(state.dropOutputFile({dir.file("out.csv")}), dir.file("out.csv"));
+    EXPECT_EQ(state.dropOutputFile({dir.file("out.csv"), dir.file("out.csv")}), std::nullopt);
+    EXPECT_EQ(state.dropOutputFile({test::bytesOf(dir.path())}), std::nullopt);
+    EXPECT_EQ(state.dropOutputFile({}), std::nullopt);
+    EXPECT_EQ(boxes.shown, (std::vector{messages::droppedSeveralOutputs(2),
+                                        messages::droppedNotAFile(test::bytesOf(dir.path()))}));
+}
+
+// The progress window and the run's questions take events: a drop among them must wait.
+TEST_F(WindowStateTest, ADropWhileARunWorksChangesNothing) {
+    for (const char* name : {"A.TXT", "B.TXT"}) {
+        test::writeFile(dir.file(name), std::string("Time of report=") + name + "\r\n");
+    }
+    struct DroppingProgress : ProgressSink {
+        DroppingProgress(WindowState& into, std::string path)
+            : state(into), dropped(std::move(path)) {}
+        bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override {
+            answers.push_back(state.dropInputFiles({dropped}));
+            return true;
+        }
+        WindowState& state;
+        std::string dropped;
+        std::vector<std::optional<std::string>> answers;
+    } progress(state, dir.file("B.TXT"));
+    chooseInputs({dir.file("A.TXT"), dir.file("B.TXT")});
+    state.generateOutput(dir.file("out.csv"), progress);
+    EXPECT_EQ(progress.answers, (std::vector<std::optional<std::string>>(2, std::nullopt)));
+    EXPECT_EQ(state.inputFiles(), (Paths{"A.TXT", "B.TXT"}));
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), "A.TXT,A.TXT\r\nB.TXT,B.TXT\r\n");
+    EXPECT_EQ(state.dropInputFiles({dir.file("B.TXT")}), "B.TXT");
+}
+
 }  // namespace

@@ -28,6 +28,8 @@ struct Control {
     Align align = Align::Left;
     bool wraps = false;             // at word boundaries, where one line does not fit
     std::string_view labelledBy{};  // the label that names a text box for assistive technology
+    // What assistive technology reads after the name: it tells apart controls of one caption.
+    std::string_view description{};
     Action action = Action::None;
 };
 
@@ -72,7 +74,8 @@ inline constexpr std::array<Control, 10> kControls = {{
      .top = 1200,
      .width = 4935,
      .height = 285,
-     .labelledBy = "Label1"},
+     .labelledBy = "Label1",
+     .description = "The names of the chosen job statistics files"},
     {.kind = Kind::Button,
      .name = "cmdBrowseInputFile",
      .caption = "Browse...",
@@ -80,6 +83,7 @@ inline constexpr std::array<Control, 10> kControls = {{
      .top = 1200,
      .width = 975,
      .height = 375,
+     .description = "Choose the job statistics files",
      .action = Action::BrowseInputFile},
     {.kind = Kind::Label,
      .name = "Label2",
@@ -95,7 +99,8 @@ inline constexpr std::array<Control, 10> kControls = {{
      .top = 1800,
      .width = 4935,
      .height = 285,
-     .labelledBy = "Label2"},
+     .labelledBy = "Label2",
+     .description = "The path of the comma delimited file to write"},
     {.kind = Kind::Button,
      .name = "cmdBrowseOutputFile",
      .caption = "Browse...",
@@ -103,6 +108,7 @@ inline constexpr std::array<Control, 10> kControls = {{
      .top = 1800,
      .width = 975,
      .height = 375,
+     .description = "Choose the output file",
      .action = Action::BrowseOutputFile},
     {.kind = Kind::Button,
      .name = "cmdImport",
@@ -112,6 +118,7 @@ inline constexpr std::array<Control, 10> kControls = {{
      .width = 1215,
      .height = 495,
      .wraps = true,
+     .description = "Convert the job statistics files into the output file",
      .action = Action::GenerateOutput},
     {.kind = Kind::Button,
      .name = "cmdExit",
@@ -120,6 +127,7 @@ inline constexpr std::array<Control, 10> kControls = {{
      .top = 2520,
      .width = 1095,
      .height = 495,
+     .description = "Close Quillet",
      .action = Action::ExitProgram},
 }};
 // clang-format on

@@ -2,17 +2,19 @@
 
 #include <limits>
 
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QUrl>
 
 #include "platform/progress_dialog_qt.h"
 #include "platform/qt_bytes.h"
-#include "resources/quillet_16.xpm"
-#include "resources/quillet_32.xpm"
 
 namespace {
 
@@ -56,6 +58,22 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// Every size the desktop installs, so that no task switcher has to scale a small one up.
+QIcon iconOfEverySize() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addPixmap(QPixmap(QString(":/icons/quillet_%1.png").arg(size)));
+    }
+    return icon;
+}
+
+// Assistive technology sees a plain widget as a client area; ours is the program's frame.
+QAccessibleInterface* frameOf(const QString& /*className*/, QObject* object) {
+    auto* window = dynamic_cast<Formatter*>(object);
+    // The cache of accessible objects owns what a factory makes.
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 QFont dialogFont(double points) {
     QFont font;
     // Liberation Sans has Arial's metrics, which the layout was measured in.
@@ -80,10 +98,10 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
     : QWidget(parent), boxes_(boxes), state_(boxes, dialog) {
     setObjectName("Formatter");
     setWindowTitle(textOf(form::kTitle));
-    QIcon icon;
-    icon.addPixmap(QPixmap(quillet_16_xpm));
-    icon.addPixmap(QPixmap(quillet_32_xpm));
-    setWindowIcon(icon);
+    setWindowIcon(iconOfEverySize());
+    static const bool kFramed = (QAccessible::installFactory(frameOf), true);
+    static_cast<void>(kFramed);
+    setAcceptDrops(true);
     setFont(dialogFont(form::kDialogPoints));
     setFixedSize(
         fromTwips({form::Kind::Label, "", "", 0, 0, form::kClientWidth, form::kClientHeight})
@@ -92,6 +110,7 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         QWidget* made = makeControl(control);
         made->setObjectName(textOf(control.name));
         made->setGeometry(fromTwips(control));
+        made->setAccessibleDescription(textOf(control.description));
         if (auto* button = qobject_cast<QPushButton*>(made)) {
             connect(button, &QPushButton::clicked, this,
                     [this, action = control.action] { perform(action); });
@@ -99,6 +118,8 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
     }
     txtInputFile = child<QLineEdit>("txtInputFile");
     txtOutputFile = child<QLineEdit>("txtOutputFile");
+    txtInputFile->installEventFilter(this);
+    txtOutputFile->installEventFilter(this);
     for (std::size_t i = 0; i + 1 < form::kTabOrder.size(); ++i) {
         setTabOrder(child<QWidget>(form::kTabOrder[i]), child<QWidget>(form::kTabOrder[i + 1]));
     }
@@ -178,4 +199,63 @@ void Formatter::generateOutput() {
 void Formatter::exitProgram() {
     // The state goes with the process.
     QCoreApplication::exit(0);
+}
+
+// cppcheck-suppress unusedFunction ; Qt calls it
+void Formatter::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+// cppcheck-suppress unusedFunction ; Qt calls it
+void Formatter::dropEvent(QDropEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        dropFiles(event->mimeData()->urls(), DropTarget::Input);
+    }
+}
+
+bool Formatter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // Enter and move events are drop events too, of the same drag.
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData()->hasUrls()) {
+        return false;
+    }
+    drag->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        dropFiles(drag->mimeData()->urls(),
+                  watched == txtOutputFile ? DropTarget::Output : DropTarget::Input);
+    }
+    return true;
+}
+
+void Formatter::dropFiles(const QList<QUrl>& urls, DropTarget target) {
+    // A message box inside the drop would keep the file manager waiting for the drop to end.
+    QMetaObject::invokeMethod(
+        this, [this, urls, target] { takeDrop(urls, target); }, Qt::QueuedConnection);
+}
+
+void Formatter::takeDrop(const QList<QUrl>& urls, DropTarget target) {
+    RunHandler(boxes_, [&] {
+        std::vector<std::string> paths;
+        for (const QUrl& url : urls) {
+            if (!url.isLocalFile()) {
+                boxes_.ShowMessage(messages::droppedNotAFile(toBytes(url.toDisplayString())));
+                return;
+            }
+            paths.push_back(toBytes(url.toLocalFile()));
+        }
+        if (target == DropTarget::Output) {
+            if (const auto path = state_.dropOutputFile(paths)) {
+                txtOutputFile->setText(fromBytes(*path));
+            }
+        } else if (const auto text = state_.dropInputFiles(paths)) {
+            txtInputFile->setText(fromBytes(*text));
+        }
+    });
 }

@@ -11,6 +11,7 @@
 #include "platform/file_dialog.h"
 
 class QLineEdit;
+class QUrl;
 
 /// Quillet's one window: the controls, the input selection it holds for its whole life, and the
 /// four buttons. Messages and file dialogs go through the services it is given.
@@ -22,7 +23,15 @@ public:
     const std::vector<std::string>& inputFiles() const { return state_.inputFiles(); }
     const std::string& inputFolder() const { return state_.inputFolder(); }
 
+protected:
+    // Files dragged from a file manager: anywhere but the output box, the input selection.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    /// Takes drags of files into the two text boxes; other drags, of text, stay the boxes' own.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    enum class DropTarget { Input, Output };
     QWidget* makeControl(const form::Control& control);
     template <class T>
     T* child(std::string_view name) const {
@@ -35,6 +44,9 @@ private:
     void browseOutputFile();
     void generateOutput();
     void exitProgram();
+    /// Takes dropped items once the drop has ended: the input selection or the output box.
+    void dropFiles(const QList<QUrl>& urls, DropTarget target);
+    void takeDrop(const QList<QUrl>& urls, DropTarget target);
 
     MessageService& boxes_;
     WindowState state_;

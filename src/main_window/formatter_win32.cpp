@@ -1,5 +1,7 @@
 #include "main_window/formatter_win32.h"
 
+#include <utility>
+
 #include "platform/progress_dialog_win32.h"
 #include "platform/win32_text.h"
 
@@ -26,6 +28,38 @@ public:
 private:
     bool& busy_;
 };
+
+// The pictures of the title bar and the task switcher, in the sizes this screen shows them at;
+// none where the program carries no icon.
+void setIcons(HWND window) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    for (const auto& [which, metric] :
+         {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+        const int size = ::GetSystemMetrics(metric);
+        // Shared: the system frees them, and the sizes are the system's own.
+        const HANDLE icon = ::LoadImageW(instance, L"IDI_ICON1", IMAGE_ICON, size, size, LR_SHARED);
+        if (icon != nullptr) {
+            ::SendMessageW(window, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+        }
+    }
+}
+
+struct DropFinisher {
+    void operator()(HDROP drop) const { ::DragFinish(drop); }
+};
+using UniqueDrop = std::unique_ptr<std::remove_pointer_t<HDROP>, DropFinisher>;
+
+// Every dropped item's full path, in the drop's order.
+std::vector<std::string> droppedPaths(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(utf8Of(path));
+    }
+    return paths;
+}
 
 win32::Place fromTwips(const form::Control& made, int dpi) {
     return {form::toPixels(made.left, dpi), form::toPixels(made.top, dpi),
@@ -74,6 +108,7 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog,
          .place = {.width = frame.right - frame.left, .height = frame.bottom - frame.top}},
         *this);
     ::SendMessageW(window(), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont_.get()), FALSE);
+    setIcons(window());
     makeControls(dpi);
     orderControls();
     txtInputFile = control("txtInputFile");
@@ -83,6 +118,8 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog,
         ::SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
     }
     focus_.keep(control(form::kTabOrder.front()));
+    ::DragAcceptFiles(window(), TRUE);
+    describeControls();
     ::SetFocus(control(form::kTabOrder.front()));
 }
 
@@ -94,6 +131,18 @@ void Formatter::makeControls(int dpi) {
         look.font = made.font == form::Font::Title ? titleFont_.get() : dialogFont_.get();
         controls_.push_back(win32::createControl(window(), look));
     }
+}
+
+// Where the system has no annotation service, the controls keep their names alone: a screen
+// reader still reads every caption and label.
+void Formatter::describeControls() const {
+    std::vector<std::pair<HWND, std::string>> descriptions;
+    for (std::size_t i = 0; i < form::kControls.size(); ++i) {
+        if (!form::kControls[i].description.empty()) {
+            descriptions.emplace_back(controls_[i], form::kControls[i].description);
+        }
+    }
+    win32::describeControls(descriptions);
 }
 
 // Tab order is order from the top: the focus order first, then the labels, so that the input box
@@ -153,6 +202,9 @@ std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LP
         }
         case WM_CTLCOLORSTATIC:
             return colourLabel(reinterpret_cast<HDC>(w), reinterpret_cast<HWND>(l));
+        case WM_DROPFILES:
+            dropFiles(reinterpret_cast<HDROP>(w));
+            return 0;
         case WM_SETCURSOR:
             if (busy_) {
                 ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
@@ -222,4 +274,25 @@ void Formatter::generateOutput() {
 
 void Formatter::exitProgram() {  // NOLINT(readability-make-member-function-const)
     ::DestroyWindow(window());   // the only window: the program ends with it
+}
+
+void Formatter::dropFiles(HDROP drop) {
+    RunHandler(boxes_, [&] {
+        UniqueDrop finished(drop);
+        const std::vector<std::string> paths = droppedPaths(drop);
+        POINT at{};
+        const bool inClient = ::DragQueryPoint(drop, &at) != FALSE;
+        finished.reset();  // the drop's memory goes back before any message
+        RECT output{};
+        ::GetWindowRect(txtOutputFile, &output);
+        ::MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&output), 2);
+        const bool onOutput = inClient && ::PtInRect(&output, at) != FALSE;
+        if (onOutput) {
+            if (const auto path = state_.dropOutputFile(paths)) {
+                ::SetWindowTextW(txtOutputFile, wideOf(*path).c_str());
+            }
+        } else if (const auto text = state_.dropInputFiles(paths)) {
+            ::SetWindowTextW(txtInputFile, wideOf(*text).c_str());
+        }
+    });
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include "main_window/form.h"
 #include "main_window/window_state.h"
@@ -36,12 +38,17 @@ private:
     void makeControls(int dpi);
     void orderControls();
     std::optional<LRESULT> colourLabel(HDC hdc, HWND label) const;
+    void describeControls() const;
     void perform(form::Action action);
     void browseInputFile();
     void browseOutputFile();
     void generateOutput();
     void exitProgram();
+    /// Files dropped from Explorer: on the output box its one file, elsewhere the input selection.
+    void dropFiles(HDROP drop);
 
+    // First made, last gone: the screen readers' descriptions are COM's.
+    win32::ComApartment com_;
     MessageService& boxes_;
     WindowState state_;
     PacedProgress::Clock progressClock_;

@@ -1,8 +1,24 @@
 #include "main_window/window_state.h"
 
-#include "file_choice/input_choice.h"
+#include "file_choice/dropped_files.h"
 #include "file_choice/output_choice.h"
 #include "generation/output_run.h"
+
+namespace {
+
+// Raised for as long as a run works, whichever way it ends.
+class Raised {
+public:
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
 
 WindowState::WindowState(MessageService& boxes, CommonDialog& dialog)
     : boxes_(boxes), CommonDialog1(dialog) {}
@@ -10,7 +26,38 @@ WindowState::WindowState(MessageService& boxes, CommonDialog& dialog)
 std::string WindowState::browseInputFile() {
     // Emptied first: a cancelled or failed choice leaves no selection behind.
     colInputFiles.clear();
-    InputChoice choice = chooseInputFiles(CommonDialog1);
+    return take(chooseInputFiles(CommonDialog1));
+}
+
+std::optional<std::string> WindowState::dropInputFiles(const std::vector<std::string>& paths) {
+    // A run reads the selection in place; its progress window and questions take events.
+    if (running_) {
+        return std::nullopt;
+    }
+    if (const auto refused = firstNonFile(paths)) {
+        boxes_.ShowMessage(messages::droppedNotAFile(*refused));
+        return std::nullopt;
+    }
+    // Not emptied first: a refused drop leaves the selection the user had.
+    return take(droppedChoice(paths));
+}
+
+std::optional<std::string> WindowState::dropOutputFile(const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return std::nullopt;
+    }
+    if (paths.size() > 1) {
+        boxes_.ShowMessage(messages::droppedSeveralOutputs(static_cast<int>(paths.size())));
+        return std::nullopt;
+    }
+    if (const auto refused = firstNonFile(paths)) {
+        boxes_.ShowMessage(messages::droppedNotAFile(*refused));
+        return std::nullopt;
+    }
+    return paths.front();
+}
+
+std::string WindowState::take(InputChoice choice) {
     colInputFiles = std::move(choice.names);
     strInputFolder = std::move(choice.folder);
     return std::move(choice.boxText);
@@ -21,5 +68,6 @@ std::string WindowState::browseOutputFile() {
 }
 
 void WindowState::generateOutput(const std::string& outputName, ProgressSink& progress) {
+    const Raised running(running_);
     GenerateOutput(colInputFiles, strInputFolder, outputName, fsoFiles, boxes_, progress);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "file_choice/input_choice.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "platform/file_dialog.h"
@@ -21,6 +23,13 @@ public:
     std::string browseInputFile();
     /// "Browse..." beside the output box: gives the output box's text.
     std::string browseOutputFile();
+    /// Files dropped on the window, by full path: replaces the input selection as choosing them
+    /// in the open dialog would, and gives the box's text. When one is not a file: nothing, after
+    /// a message, and the selection stays as it was. While a run works: nothing, without a word.
+    std::optional<std::string> dropInputFiles(const std::vector<std::string>& paths);
+    /// Files dropped on the output box: the one file's full path, for the box. Several, or one
+    /// that is not a file: nothing, after a message.
+    std::optional<std::string> dropOutputFile(const std::vector<std::string>& paths);
     /// "Generate Output File", on the output box's text at the click.
     void generateOutput(const std::string& outputName, ProgressSink& progress);
 
@@ -28,9 +37,13 @@ public:
     const std::string& inputFolder() const { return strInputFolder; }
 
 private:
+    /// Makes a choice the input selection; gives the box's text.
+    std::string take(InputChoice choice);
+
     MessageService& boxes_;
     CommonDialog& CommonDialog1;
     std::vector<std::string> colInputFiles;
     std::string strInputFolder;
     FileSystemObject fsoFiles;
+    bool running_ = false;
 };

@@ -47,6 +47,17 @@ Message importErrors(int failed) {
             Buttons::Ok, Icon::None, kSummary};
 }
 
+Message droppedNotAFile(const std::string& item) {
+    return {"Dropped item:" + item + " is not a file. Drop files from one folder only.",
+            Buttons::Ok, Icon::Critical, kError};
+}
+
+Message droppedSeveralOutputs(int count) {
+    return {
+        "Output file: " + std::to_string(count) + " items were dropped on it. Drop one file only.",
+        Buttons::Ok, Icon::Critical, kError};
+}
+
 Message failureReport(const Failure& failure) {
     return {failure.description() + kCrLf + "Error number = " + std::to_string(failure.number()),
             Buttons::Ok, Icon::None, kError};

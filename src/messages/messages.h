@@ -67,6 +67,8 @@ Message invalidDataFormat(const std::string& path, int line);
 Message importTerminated();
 Message importCompleted(int processed);
 Message importErrors(int failed);
+Message droppedNotAFile(const std::string& item);
+Message droppedSeveralOutputs(int count);
 Message failureReport(const Failure& failure);
 }  // namespace messages
 

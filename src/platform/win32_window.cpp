@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include <initguid.h>  // the annotation service's ids, defined here
+#include <oleacc.h>
+
 #include "messages/messages.h"
 #include "platform/win32_text.h"
 
@@ -36,7 +39,7 @@ void registerClass() {
         type.cbSize = sizeof type;
         type.lpfnWndProc = route;
         type.hInstance = instance;
-        type.hIcon = ::LoadIconW(instance, L"IDI_ICON1");  // none in the tests' programs
+        type.hIcon = ::LoadIconW(instance, L"IDI_ICON1");  // none in some tests' programs
         type.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         type.lpszClassName = kClass;
@@ -159,6 +162,32 @@ std::optional<LRESULT> FocusKeeper::handle(HWND window, UINT message, WPARAM w) 
     }
     ::SetFocus(saved_);
     return 0;
+}
+
+ComApartment::ComApartment()
+    : joined_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+
+ComApartment::~ComApartment() {
+    if (joined_) {
+        ::CoUninitialize();
+    }
+}
+
+bool describeControls(const std::vector<std::pair<HWND, std::string>>& descriptions) {
+    IAccPropServices* services = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
+        return false;
+    }
+    bool described = true;
+    for (const auto& [control, description] : descriptions) {
+        described = SUCCEEDED(services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT),
+                                                       CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                                       wideOf(description).c_str())) &&
+                    described;
+    }
+    services->Release();
+    return described;
 }
 
 }  // namespace win32

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -108,5 +110,22 @@ public:
 private:
     HWND saved_ = nullptr;
 };
+
+/// COM on this thread, single-threaded, for as long as it lives; where COM was set up otherwise
+/// already, it leaves that as it is.
+class ComApartment {
+public:
+    ComApartment();
+    ~ComApartment();
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool joined_;
+};
+
+/// Gives each control a description that screen readers read after its name, through the
+/// system's annotation service (COM must be up); false where the system has no such service.
+bool describeControls(const std::vector<std::pair<HWND, std::string>>& descriptions);
 
 }  // namespace win32
