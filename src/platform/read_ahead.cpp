@@ -14,9 +14,9 @@ constexpr std::size_t kSlack = 4096;
 
 }  // namespace
 
-ReadAhead::ReadAhead(const std::vector<std::string>& names, const std::string& folder,
+ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
                      std::size_t filesAhead)
-    : names_(names), folder_(folder), slots_(names.size() > 1 ? filesAhead : 0) {
+    : names_(names), folder_(std::move(folder)), slots_(names.size() > 1 ? filesAhead : 0) {
     const std::size_t workers = std::min({kWorkers, slots_.size(), names.size() - 1});
     workers_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
@@ -77,10 +77,7 @@ void ReadAhead::work(const std::stop_token& stop) {
 
 std::optional<std::size_t> ReadAhead::claim(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
-    const bool claimed = changed_.wait(lock, stop, [this] {
-        return next_ < names_.size() && next_ < turn_ + slots_.size() &&
-               slotOf(next_).state == State::Free;
-    });
+    const bool claimed = changed_.wait(lock, stop, [this] { return claimable(); });
     if (!claimed || stop.stop_requested()) {
         return std::nullopt;
     }
@@ -88,6 +85,21 @@ std::optional<std::size_t> ReadAhead::claim(const std::stop_token& stop) {
     slot.state = State::Working;
     slot.index = next_;
     return next_++;
+}
+
+bool ReadAhead::claimable() {
+    return next_ < names_.size() && next_ < turn_ + slots_.size() &&
+           slotOf(next_).state == State::Free;
+}
+
+void ReadAhead::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return workers_.empty() ||
+               (!claimable() && std::none_of(slots_.begin(), slots_.end(), [](const Slot& slot) {
+                   return slot.state == State::Working;
+               }));
+    });
 }
 
 void ReadAhead::settle(std::size_t index, std::optional<AheadFile> file) {

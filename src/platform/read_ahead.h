@@ -40,8 +40,8 @@ public:
     static constexpr std::size_t kFileAtMost = std::size_t{2} << 20;
 
     /// Starts reading folder + names[i] from the first name on, up to `filesAhead` files past
-    /// the run's turn (0: none). The names and the folder must outlive this object.
-    ReadAhead(const std::vector<std::string>& names, const std::string& folder,
+    /// the run's turn (0: none). The names must outlive this object.
+    ReadAhead(const std::vector<std::string>& names, std::string folder,
               std::size_t filesAhead = kFilesAhead);
     /// Stops the workers, drops what they read and closes every file they opened.
     ~ReadAhead();
@@ -51,6 +51,9 @@ public:
     /// At the turn of names[index], in list order: what was read of it, if anything, and only
     /// while `path` still leads to that same file. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
+    /// Waits until the workers have done all they may before the turn moves: for tests that
+    /// must know what was read ahead.
+    void waitUntilIdle();
 
 private:
     enum class State { Free, Working, Ready, Left };
@@ -63,6 +66,7 @@ private:
     void work(const std::stop_token& stop);
     /// The next index for a worker, or nothing once the run stops.
     std::optional<std::size_t> claim(const std::stop_token& stop);
+    bool claimable();
     void settle(std::size_t index, std::optional<AheadFile> file);
     std::optional<AheadFile> open(const std::string& path);
     /// Counts `bytes` as held, if they fit under kHeldAtMost.
@@ -71,7 +75,7 @@ private:
     Slot& slotOf(std::size_t index) { return slots_[index % slots_.size()]; }
 
     const std::vector<std::string>& names_;
-    const std::string& folder_;
+    const std::string folder_;
     std::mutex mutex_;
     std::condition_variable_any changed_;  // a slot settled or the turn moved
     std::vector<Slot> slots_;              // index % size: the files from the turn on
