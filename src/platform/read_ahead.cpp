@@ -39,7 +39,7 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
             next_ = std::max(next_, index + 1);  // the run opens this one itself
         } else {
             Slot& slot = slotOf(index);
-            changed_.wait(lock, [&] { return slot.state != State::Working; });
+            settled_.wait(lock, [&] { return slot.state != State::Working; });
             file = std::exchange(slot.file, std::nullopt);
             slot.state = State::Free;
             if (file) {
@@ -48,7 +48,7 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
         }
         turn_ = index + 1;
     }
-    changed_.notify_all();
+    turned_.notify_one();
     if (!file) {
         return std::nullopt;
     }
@@ -77,7 +77,7 @@ void ReadAhead::work(const std::stop_token& stop) {
 
 std::optional<std::size_t> ReadAhead::claim(const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
-    const bool claimed = changed_.wait(lock, stop, [this] { return claimable(); });
+    const bool claimed = turned_.wait(lock, stop, [this] { return claimable(); });
     if (!claimed || stop.stop_requested()) {
         return std::nullopt;
     }
@@ -94,7 +94,7 @@ bool ReadAhead::claimable() {
 
 void ReadAhead::waitUntilIdle() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
+    settled_.wait(lock, [this] {
         return workers_.empty() ||
                (!claimable() && std::none_of(slots_.begin(), slots_.end(), [](const Slot& slot) {
                    return slot.state == State::Working;
@@ -109,7 +109,7 @@ void ReadAhead::settle(std::size_t index, std::optional<AheadFile> file) {
         slot.state = file ? State::Ready : State::Left;
         slot.file = std::move(file);
     }
-    changed_.notify_all();
+    settled_.notify_one();
 }
 
 bool ReadAhead::reserve(std::size_t bytes) {

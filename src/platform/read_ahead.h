@@ -35,9 +35,11 @@ public:
     static constexpr std::size_t kFilesAhead = 16;
     /// How many workers open and read them.
     static constexpr std::size_t kWorkers = 8;
-    /// The most bytes held for files not yet at their turn; a larger file is only opened.
+    /// The most bytes held for files not yet at their turn.
     static constexpr std::size_t kHeldAtMost = std::size_t{8} << 20;
-    static constexpr std::size_t kFileAtMost = std::size_t{2} << 20;
+    /// A larger file is only opened ahead and read at its turn: the run's own buffer, warm,
+    /// costs less than fresh memory the size of the file.
+    static constexpr std::size_t kFileAtMost = std::size_t{64} << 10;
 
     /// Starts reading folder + names[i] from the first name on, up to `filesAhead` files past
     /// the run's turn (0: none). The names must outlive this object.
@@ -77,10 +79,11 @@ private:
     const std::vector<std::string>& names_;
     const std::string folder_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;  // a slot settled or the turn moved
-    std::vector<Slot> slots_;              // index % size: the files from the turn on
-    std::size_t turn_ = 0;                 // the run is at names_[turn_]
-    std::size_t next_ = 0;                 // the next file no worker has claimed yet
-    std::size_t held_ = 0;                 // bytes in Ready slots
-    std::vector<std::jthread> workers_;    // last: they stop and join before the rest goes
+    std::condition_variable_any turned_;  // the turn moved: a worker may claim one more
+    std::condition_variable settled_;     // a worker finished with a file
+    std::vector<Slot> slots_;             // index % size: the files from the turn on
+    std::size_t turn_ = 0;                // the run is at names_[turn_]
+    std::size_t next_ = 0;                // the next file no worker has claimed yet
+    std::size_t held_ = 0;                // bytes in Ready slots
+    std::vector<std::jthread> workers_;   // last: they stop and join before the rest goes
 };
