@@ -1,5 +1,6 @@
-// Arbitrary bytes as one statistics file, through the real run: its output and its summary must be
-// what a plain model of the rules says.
+// Arbitrary bytes as statistics files, through the real run: its output and its summary must be
+// what a plain model of the rules says. A form feed parts one file from the next, so that runs of
+// several files go through the workers that read files ahead of their turn.
 
 #include <cstdint>
 #include <cstdio>
@@ -52,16 +53,40 @@ struct Expected {
     std::string summary;
 };
 
-Expected model(const std::string& name, const std::string& bytes) {
-    const auto lines = modelLines(bytes);
-    if (!lines.empty() && lines[0].compare(0, 15, "Time of report=") != 0) {
-        return {"", "Import completed, errors encountered in 1 file(s)"};  // answered Yes
+Expected model(const std::vector<std::string>& names, const std::vector<std::string>& files) {
+    Expected expected;
+    std::size_t skipped = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto lines = modelLines(files[i]);
+        if (!lines.empty() && lines[0].compare(0, 15, "Time of report=") != 0) {
+            ++skipped;  // answered Yes
+            continue;
+        }
+        expected.output += names[i];
+        for (const auto& line : lines) {
+            expected.output += ',' + modelValue(line);
+        }
+        expected.output += "\r\n";
     }
-    std::string row = name;
-    for (const auto& line : lines) {
-        row += ',' + modelValue(line);
+    expected.summary =
+        skipped == 0
+            ? "Import completed successfully, file(s) processed = " + std::to_string(files.size())
+            : "Import completed, errors encountered in " + std::to_string(skipped) + " file(s)";
+    return expected;
+}
+
+// The files the bytes stand for: parted at each form feed, at most kMostFiles of them.
+constexpr std::size_t kMostFiles = 24;
+std::vector<std::string> filesOf(const std::string& bytes) {
+    std::vector<std::string> files(1);
+    for (const char c : bytes) {
+        if (c == '\f' && files.size() < kMostFiles) {
+            files.emplace_back();
+        } else {
+            files.back() += c;
+        }
     }
-    return {row + "\r\n", "Import completed successfully, file(s) processed = 1"};
+    return files;
 }
 
 class LastMessage : public MessageService {
@@ -93,22 +118,23 @@ std::string readWhole(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string input = folder() + "in.txt";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+    const auto files = filesOf(std::string(reinterpret_cast<const char*>(data), size));
+    std::vector<std::string> names;
+    for (const auto& bytes : files) {
+        if (modelLines(bytes).size() >= 32767) {
+            return -1;  // the line counter's limit, tested elsewhere
+        }
+        names.push_back("in" + std::to_string(names.size()) + ".txt");
+        std::ofstream out(folder() + names.back(), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {
             std::abort();
         }
     }
-    if (modelLines(bytes).size() >= 32767) {
-        return -1;  // the line counter's limit, tested elsewhere
-    }
     LastMessage boxes;
     NoProgress progress;
-    GenerateOutput({"in.txt"}, folder(), folder() + "out.csv", FileSystemObject(), boxes, progress);
-    const Expected expected = model("in.txt", bytes);
+    GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(), boxes, progress);
+    const Expected expected = model(names, files);
     const std::string output = readWhole(folder() + "out.csv");
     if (output != expected.output || boxes.last != expected.summary) {
         std::cerr << "output:   " << output.size() << " bytes\nexpected: " << expected.output.size()

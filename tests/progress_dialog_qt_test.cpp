@@ -1,6 +1,8 @@
 #include "platform/progress_dialog_qt.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -111,6 +113,41 @@ TEST_F(QtProgressDialogTest, ALongRunShowsItAndCancelEndsTheRunKeepingEarlierRow
     EXPECT_EQ(seen[0].message, "Import terminated without completing.");
     EXPECT_FALSE(seen[0].dialogShown) << "the dialog stayed behind the summary";
     EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(3));
+}
+
+// The clock reads 0 at the start, 1000 ms at the first file (the dialog appears), then 20 ms more
+// a file: a screen reader finds it among the program's windows by the next file, 20 ms on.
+TEST_F(QtProgressDialogTest, AScreenReaderSeesItAsSoonAsItAppears) {
+    bool seen = false;
+    onTick = [&](int tick) {
+        if (tick == 3) {
+            auto* dialog = window.findChild<QProgressDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+            ASSERT_NE(application, nullptr);
+            for (int i = 0; i < application->childCount(); ++i) {
+                QAccessibleInterface* child = application->child(i);
+                if (child != nullptr && child->object() == dialog) {
+                    EXPECT_EQ(child->role(), QAccessible::Dialog);
+                    EXPECT_FALSE(child->state().invisible);
+                    EXPECT_EQ(child->text(QAccessible::Name).toStdString(),
+                              "Quillet: generating the output file");
+                    seen = true;
+                }
+            }
+        }
+    };
+    const auto clock = [this] {
+        ++ticks;
+        if (onTick) {
+            onTick(ticks);
+        }
+        now = std::chrono::steady_clock::time_point() +
+              (ticks == 1 ? 0ms : 1000ms + 20ms * (ticks - 2));
+        return now;
+    };
+    run(clock);
+    EXPECT_TRUE(seen) << "the dialog is not among the program's accessible windows";
 }
 
 TEST_F(QtProgressDialogTest, ClosingItIsCancel) {

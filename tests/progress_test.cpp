@@ -9,15 +9,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Due = ProgressPacing::Due;
+constexpr Due kNothing = Due::Nothing;
+constexpr Due kPump = Due::Pump;
+constexpr Due kPaint = Due::Paint;
+
 struct PacingCase {
     const char* name;
     std::vector<std::chrono::milliseconds> readings;  // after the start, one a call of due()
-    std::vector<bool> due;
+    std::vector<Due> due;
 };
 
 class ProgressPacingTest : public testing::TestWithParam<PacingCase> {};
 
-TEST_P(ProgressPacingTest, ShowsAfterASecondThenRepaintsAFewTimesASecond) {
+TEST_P(ProgressPacingTest, ShowsAfterASecondThenRepaintsAFewTimesASecondAndPumpsBetween) {
     const PacingCase& row = GetParam();
     const std::chrono::steady_clock::time_point start;
     std::size_t next = 0;
@@ -29,7 +34,7 @@ TEST_P(ProgressPacingTest, ShowsAfterASecondThenRepaintsAFewTimesASecond) {
         }
         return start + row.readings.at(next++);
     });
-    std::vector<bool> due;
+    std::vector<Due> due;
     for (std::size_t i = 0; i < row.readings.size(); ++i) {
         due.push_back(pacing.due());
     }
@@ -38,15 +43,25 @@ TEST_P(ProgressPacingTest, ShowsAfterASecondThenRepaintsAFewTimesASecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, ProgressPacingTest,
-    testing::Values(
-        PacingCase{"AQuickRunNeverPaints", {10ms, 500ms, 999ms}, {false, false, false}},
-        PacingCase{"PaintsFirstAtOneSecond", {999ms, 1000ms}, {false, true}},
-        PacingCase{
-            "ThenNotBefore150Ms", {1000ms, 1100ms, 1149ms, 1150ms}, {true, false, false, true}},
-        PacingCase{"EachRepaintCountsFromTheLastOne",
-                   {1200ms, 1340ms, 1350ms, 1499ms, 1500ms},
-                   {true, false, true, false, true}},
-        PacingCase{"ALongSilenceRepaintsOnce", {5000ms, 9000ms, 9001ms}, {true, true, false}}),
+    testing::Values(PacingCase{"AQuickRunNeverPaintsNorPumps",
+                               {10ms, 500ms, 999ms},
+                               {kNothing, kNothing, kNothing}},
+                    PacingCase{"PaintsFirstAtOneSecond", {999ms, 1000ms}, {kNothing, kPaint}},
+                    PacingCase{"ThenPumpsEvery20MsBetweenPaints",
+                               {1000ms, 1019ms, 1020ms, 1039ms, 1040ms, 1100ms},
+                               {kPaint, kNothing, kPump, kNothing, kPump, kPump}},
+                    PacingCase{"ThenRepaintsNotBefore150Ms",
+                               {1000ms, 1100ms, 1149ms, 1150ms},
+                               {kPaint, kPump, kPump, kPaint}},
+                    PacingCase{"APumpCountsFromTheLastPaintToo",
+                               {1000ms, 1150ms, 1169ms, 1170ms},
+                               {kPaint, kPaint, kNothing, kPump}},
+                    PacingCase{"EachRepaintCountsFromTheLastOneNotFromAPump",
+                               {1200ms, 1340ms, 1350ms, 1499ms, 1500ms},
+                               {kPaint, kPump, kPaint, kPump, kPaint}},
+                    PacingCase{"ALongSilenceRepaintsOnce",
+                               {5000ms, 9000ms, 9001ms},
+                               {kPaint, kPaint, kNothing}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window that records what the paced flow asks of it.
@@ -89,6 +104,33 @@ TEST(PacedProgressTest, MakesTheWindowOnceItIsDueThenUpdatesAndTakesEventsAtEach
     EXPECT_EQ(window.calls,
               (std::vector<std::string>{"create", "update 2/5 2 of 5 files\nc", "pump",
                                         "update 3/5 3 of 5 files\nd", "pump"}));
+}
+
+// 1000 ms to the first report, then 50 ms a report: a repaint every third, the events taken at
+// every one between.
+PacedProgress::Clock clockOf(std::vector<std::chrono::milliseconds> readings) {
+    return [readings = std::move(readings), next = std::size_t{0}]() mutable {
+        return std::chrono::steady_clock::time_point() + readings.at(next++);
+    };
+}
+
+TEST(PacedProgressTest, TakesEventsBetweenRepaintsWithoutUpdatingTheWindow) {
+    RecordingWindow window(clockOf({0ms, 1000ms, 1050ms, 1100ms, 1150ms, 1160ms}));
+    for (int done = 0; done < 5; ++done) {
+        EXPECT_TRUE(window.report(done, 5, "p" + std::to_string(done)));
+    }
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"create", "update 0/5 0 of 5 files\np0", "pump", "pump",
+                                        "pump", "update 3/5 3 of 5 files\np3", "pump"}));
+}
+
+TEST(PacedProgressTest, ACancelTakenBetweenRepaintsStopsTheRunThere) {
+    RecordingWindow window(clockOf({0ms, 1000ms, 1030ms, 1060ms}));
+    EXPECT_TRUE(window.report(0, 5, "a"));
+    window.cancelAt = true;
+    EXPECT_FALSE(window.report(1, 5, "b")) << "Cancel pressed while only the events were taken";
+    EXPECT_FALSE(window.report(2, 5, "c"));
+    EXPECT_EQ(window.calls.back(), "pump");
 }
 
 TEST(PacedProgressTest, ACancelStopsTheRunAtOnceAndAtEveryLaterReport) {

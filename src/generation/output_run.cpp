@@ -7,6 +7,7 @@
 
 #include "generation/stats_format.h"
 #include "platform/file_io.h"
+#include "platform/read_ahead.h"
 #include "platform/same_file.h"
 
 namespace {
@@ -94,7 +95,8 @@ private:
                       const std::string& strInputFolder, const FileSystemObject& fsoFiles);
     /// Converts one file: nothing, or what ends the run there.
     std::optional<Ending> convertFile(const std::string& name, const std::string& path,
-                                      const FileSystemObject& fsoFiles);
+                                      const FileSystemObject& fsoFiles,
+                                      std::optional<AheadFile> ahead);
     FileOutcome readStatistics(const std::string& path, OutputTextStream& strRow);
 
     const std::string& outputName_;
@@ -135,13 +137,16 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
 Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
                             const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
     const std::int16_t count = fileCountOf(colInputFiles);
+    // Goes, its files closed, as the loop is left in any way: nothing it read is kept.
+    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.filesAhead());
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
-        const std::string& name = colInputFiles[static_cast<std::size_t>(i)];
+        const auto index = static_cast<std::size_t>(i);
+        const std::string& name = colInputFiles[index];
         path.assign(strInputFolder).append(name);
         if (!progress_.report(i, count, path)) {
             blnAbort = true;
-        } else if (auto ending = convertFile(name, path, fsoFiles)) {
+        } else if (auto ending = convertFile(name, path, fsoFiles, ahead.take(index, path))) {
             return std::move(*ending);
         }
     }
@@ -155,8 +160,9 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
 }
 
 std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
-                                            const FileSystemObject& fsoFiles) {
-    input_ = fsoFiles.OpenExistingFile(path, buffer_);
+                                            const FileSystemObject& fsoFiles,
+                                            std::optional<AheadFile> ahead) {
+    input_ = fsoFiles.OpenExistingFile(path, buffer_, std::move(ahead));
     if (!input_) {
         return Ending{messages::inputFileMissing(path)};
     }

@@ -23,32 +23,42 @@ public:
     bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override { return true; }
 };
 
-/// When a progress window over a run paints, in every front: not before the run has lasted
-/// about a second, so that a quick run never shows one, then a few times a second, never once a
-/// file.
+/// When a progress window over a run paints and takes its events, in every front: not before
+/// the run has lasted about a second, so that a quick run never shows one; then a repaint a few
+/// times a second, never once a file, and the window's events taken far more often, so that it
+/// answers a click or a screen reader at once.
 class ProgressPacing {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::milliseconds kShowAfter{1000};
     static constexpr std::chrono::milliseconds kRepaintEvery{150};
+    static constexpr std::chrono::milliseconds kPumpEvery{20};
+
+    /// What is due: nothing, the window's events only, or a repaint and then its events.
+    enum class Due { Nothing, Pump, Paint };
 
     explicit ProgressPacing(Clock clock) : clock_(std::move(clock)), start_(clock_()) {}
 
-    /// Reads the clock once: whether to paint now.
-    bool due() {
+    /// Reads the clock once: what to do now.
+    Due due() {
         const auto now = clock_();
-        if (now - (painted_ ? last_ : start_) < (painted_ ? kRepaintEvery : kShowAfter)) {
-            return false;
+        if (now - (painted_ ? paintedAt_ : start_) >= (painted_ ? kRepaintEvery : kShowAfter)) {
+            painted_ = true;
+            paintedAt_ = pumpedAt_ = now;
+            return Due::Paint;
         }
-        painted_ = true;
-        last_ = now;
-        return true;
+        if (painted_ && now - pumpedAt_ >= kPumpEvery) {
+            pumpedAt_ = now;
+            return Due::Pump;
+        }
+        return Due::Nothing;
     }
 
 private:
     Clock clock_;
     std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point paintedAt_;
+    std::chrono::steady_clock::time_point pumpedAt_;
     bool painted_ = false;
 };
 
@@ -58,8 +68,8 @@ inline std::string progressText(int done, int total, const std::string& path) {
 }
 
 /// A progress window's flow, the same in every front: nothing until the pacing says so, then the
-/// window made once, brought up to date and its events taken, so that a Cancel stops the run.
-/// A front gives the window itself through the hooks.
+/// window made once and brought up to date at each repaint, and its events taken whenever they
+/// are due, so that a Cancel stops the run. A front gives the window itself through the hooks.
 class PacedProgress : public ProgressSink {
 public:
     using Clock = ProgressPacing::Clock;
@@ -67,18 +77,20 @@ public:
     explicit PacedProgress(Clock clock) : pacing_(std::move(clock)) {}
 
     bool report(int done, int total, const std::string& path) final {
-        const bool due = pacing_.due();
+        const ProgressPacing::Due due = pacing_.due();
         if (cancelled()) {
             return false;
         }
-        if (!due) {
+        if (due == ProgressPacing::Due::Nothing) {
             return true;
         }
-        if (!made_) {
-            create();
-            made_ = true;
+        if (due == ProgressPacing::Due::Paint) {
+            if (!made_) {
+                create();
+                made_ = true;
+            }
+            update(done, total, progressText(done, total, path));
         }
-        update(done, total, progressText(done, total, path));
         pumpEvents();
         return !cancelled();
     }
@@ -88,7 +100,8 @@ protected:
     virtual void create() = 0;
     /// Shows the window and how far the run is: done of total on the bar, and the text.
     virtual void update(int done, int total, const std::string& text) = 0;
-    /// Takes the window's pending events: its repaints and a click on Cancel.
+    /// Takes the window's pending events: its repaints, a click on Cancel, a screen reader's
+    /// questions. Called only once the window is made.
     virtual void pumpEvents() = 0;
     /// Whether the user has asked to stop; false before the window is made.
     virtual bool cancelled() const = 0;

@@ -95,6 +95,9 @@ long long writeSome(const FileHandle& file, const char* from, std::size_t size);
 std::optional<FileStatus> statusOf(const FileHandle& file);
 /// The kind of what is at the path, following links; nothing when nothing can be reached there.
 std::optional<FileKind> kindAt(const std::string& path);
+/// The status of what is at the path, following links, without opening it for reading; nothing
+/// when the system will not tell.
+std::optional<FileStatus> statusAt(const std::string& path);
 
 /// Whether a folder is at the path.
 bool isFolder(const std::string& path);

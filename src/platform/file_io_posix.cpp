@@ -38,6 +38,13 @@ FileKind kindOf(const struct stat& status) {
     }
 }
 
+FileStatus statusFrom(const struct stat& status) {
+    return FileStatus{
+        kindOf(status),
+        static_cast<std::uint64_t>(status.st_size),
+        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+}
+
 }  // namespace
 
 // Non-blocking, so that opening a FIFO returns at once; it does nothing to regular files.
@@ -58,10 +65,15 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
     if (::fstat(file.get(), &status) != 0) {
         return std::nullopt;
     }
-    return FileStatus{
-        kindOf(status),
-        static_cast<std::uint64_t>(status.st_size),
-        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+    return statusFrom(status);
+}
+
+std::optional<FileStatus> statusAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return statusFrom(status);
 }
 
 std::optional<FileKind> kindAt(const std::string& path) {

@@ -124,3 +124,27 @@ std::string reasonOf(int error) {
 }
 
 }  // namespace file_io
+
+namespace file_io {
+
+// Windows's stat gives no file numbers: the file is opened, but for its attributes only, which
+// reads nothing of it.
+std::optional<FileStatus> statusAt(const std::string& path) {
+    const HANDLE handle = ::CreateFileW(
+        nativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const FileIdentity identity = identityOf(handle, &info);
+    ::CloseHandle(handle);
+    if (identity == FileIdentity{}) {
+        return std::nullopt;
+    }
+    const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
+                      (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identity};
+}
+
+}  // namespace file_io

@@ -19,6 +19,8 @@ void QtProgressDialog::runEnded() {
 void QtProgressDialog::create() {
     dialog_ = std::make_unique<QProgressDialog>(window_);
     dialog_->setWindowTitle(QStringLiteral("Quillet"));
+    // What a screen reader announces as it appears, before it reads the label.
+    dialog_->setAccessibleName(QStringLiteral("Quillet: generating the output file"));
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setAutoReset(false);
     dialog_->setAutoClose(false);

@@ -35,19 +35,67 @@ ReadBuffer::ReadBuffer(std::size_t readChunk)
       capacity_(kSize),
       readChunk_(std::max<std::size_t>(readChunk, 1)) {}
 
+void ReadBuffer::lend(Bytes bytes, std::size_t capacity) {
+    if (!own_) {
+        own_ = std::move(data_);
+        ownCapacity_ = capacity_;
+    }
+    data_ = std::move(bytes);
+    // The last kShortField bytes are the short field copy's, as past our own capacity.
+    capacity_ = capacity - kShortField;
+}
+
+void ReadBuffer::restore() {
+    if (own_) {
+        data_ = std::move(own_);
+        capacity_ = ownCapacity_;
+    }
+}
+
 InputTextStream::InputTextStream(FileHandle handle, std::string path, FileIdentity identity,
                                  std::uint64_t size, ReadBuffer& buffer)
     : handle_(std::move(handle)),
       path_(std::move(path)),
       identity_(identity),
       buffer_(&buffer),
-      unread_(size) {}
+      unread_(size) {
+    buffer.restore();
+}
+
+InputTextStream::InputTextStream(AheadFile file, std::string path, ReadBuffer& buffer)
+    : InputTextStream(std::move(file.handle), std::move(path), file.status.identity,
+                      file.status.size, buffer) {
+    ahead_ = std::move(file.bytes);
+}
+
+long long InputTextStream::readMore(char* into, std::size_t size) {
+    if (ahead_.taken < ahead_.length) {
+        const std::size_t some = std::min(size, ahead_.length - ahead_.taken);
+        std::memcpy(into, ahead_.data.get() + ahead_.taken, some);
+        ahead_.taken += some;
+        return static_cast<long long>(some);
+    }
+    ahead_.data.reset();
+    long long got = 0;
+    do {
+        got = readSome(handle_, into, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
 
 bool InputTextStream::fill() {
     if (eof_) {
         return false;
     }
     blockLength_ = 0;  // the bytes move or grow: the block's masks are stale
+    if (end_ == 0 && ahead_.taken == 0 && ahead_.length > 0 &&
+        buffer_->readChunk_ >= ReadBuffer::kSize) {
+        // What was read ahead becomes the buffer as it is, without a copy; a buffer whose reads
+        // are kept small takes it in reads of that size instead.
+        buffer_->lend(std::move(ahead_.data), ahead_.capacity);
+        ahead_.taken = ahead_.length;
+        return account(static_cast<long long>(ahead_.length));
+    }
     char* data = buffer_->data_.get();
     if (begin_ > 0) {
         std::memmove(data, data + begin_, end_ - begin_);
@@ -64,11 +112,10 @@ bool InputTextStream::fill() {
         buffer_->capacity_ = size;
         data = buffer_->data_.get();
     }
-    long long got = 0;
-    do {
-        got = readSome(handle_, data + end_,
-                       std::min(buffer_->capacity_ - end_, buffer_->readChunk_));
-    } while (got < 0 && errno == EINTR);
+    return account(readMore(data + end_, std::min(buffer_->capacity_ - end_, buffer_->readChunk_)));
+}
+
+bool InputTextStream::account(long long got) {
     if (got < 0) {
         throw Failure(failure_number::kDeviceIo,
                       "Cannot read input file " + path_ + ": " + reasonOf(errno));
@@ -256,4 +303,12 @@ std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::str
         failOpen(path, true, 0, "not a regular file");
     }
     return InputTextStream(std::move(handle), path, status->identity, status->size, buffer);
+}
+
+std::optional<InputTextStream> FileSystemObject::OpenExistingFile(
+    const std::string& path, ReadBuffer& buffer, std::optional<AheadFile> ahead) const {
+    if (!ahead) {
+        return OpenExistingFile(path, buffer);
+    }
+    return InputTextStream(std::move(*ahead), path, buffer);
 }

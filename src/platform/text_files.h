@@ -11,6 +11,7 @@
 #include "platform/file_io.h"
 #include "platform/line.h"
 #include "platform/output_file.h"
+#include "platform/read_ahead.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
@@ -37,9 +38,17 @@ public:
 
 private:
     friend class InputTextStream;
+    /// Holds `bytes` in place of its own, which it keeps for the next file; `capacity` counts
+    /// kShortField bytes of slack at the end.
+    void lend(Bytes bytes, std::size_t capacity);
+    /// Holds its own bytes again; lent ones are freed.
+    void restore();
+
     Bytes data_;  // capacity_ bytes, and kShortField more that a short field's copy may read
     std::size_t capacity_;
     std::size_t readChunk_;
+    Bytes own_;  // while a file read ahead is lent: the buffer's own bytes
+    std::size_t ownCapacity_ = 0;
 };
 
 /// A file open for reading. Lines end at CR LF, LF or a lone CR; a last line needs no end.
@@ -61,7 +70,12 @@ private:
     friend class FileSystemObject;
     InputTextStream(FileHandle handle, std::string path, FileIdentity identity, std::uint64_t size,
                     ReadBuffer& buffer);
+    InputTextStream(AheadFile file, std::string path, ReadBuffer& buffer);
     bool fill();
+    /// The next bytes for the buffer: from what was read ahead while it lasts, then the file.
+    long long readMore(char* into, std::size_t size);
+    /// Counts `got` bytes read into the buffer; whether there were any.
+    bool account(long long got);
     /// fill(), keeping offsets into the buffer pointing at the same bytes.
     bool refill(std::size_t& scan, std::size_t& equals);
     void scanBlock(std::size_t at);
@@ -83,6 +97,7 @@ private:
     std::uint64_t equals_ = 0;
     std::uint64_t unread_;  // what the file's size says is left; 0 may still mean "read on"
     bool eof_ = false;
+    AheadBytes ahead_;  // the file's first bytes, when they were read before its turn
 };
 
 /// The output of a run, filled row by row. A row is built in place and reaches the file only
@@ -157,4 +172,16 @@ public:
     /// path or the path cannot be reached. A FIFO or a device is a failure, never a hang.
     std::optional<InputTextStream> OpenExistingFile(const std::string& path,
                                                     ReadBuffer& buffer) const;
+    /// The same, starting from what was read of the file before its turn, when there is any.
+    std::optional<InputTextStream> OpenExistingFile(const std::string& path, ReadBuffer& buffer,
+                                                    std::optional<AheadFile> ahead) const;
+
+    FileSystemObject() = default;
+    /// A service whose runs read up to `filesAhead` files ahead of their turn; 0 reads each
+    /// file only at its turn.
+    explicit FileSystemObject(std::size_t filesAhead) : filesAhead_(filesAhead) {}
+    std::size_t filesAhead() const { return filesAhead_; }
+
+private:
+    std::size_t filesAhead_ = ReadAhead::kFilesAhead;
 };

@@ -1,0 +1,242 @@
+#include "platform/read_ahead.h"
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "generation/output_run.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kReport = "Time of report=12/16/2026 09:00\r\nPages=12\r\nStatus=OK  \r\n";
+
+// What the run gets of one path at its turn: the bytes read ahead, or "open it now".
+std::string bytesOf(const std::optional<AheadFile>& file) {
+    if (!file) {
+        return "(at its turn)";
+    }
+    return {file->bytes.data.get(), file->bytes.length};
+}
+
+struct KindCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    std::string taken;
+};
+
+class ReadAheadKindTest : public testing::TestWithParam<KindCase> {};
+
+// Only what can be read without waiting is read; the rest is met at its turn as if alone.
+TEST_P(ReadAheadKindTest, ReadsOnlyRegularFilesThatMayBeHeld) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"first.txt", "it"};
+    test::writeFile(dir.file(names[0]), kReport);
+    GetParam().make(dir.file(names[1]));
+    ReadAhead ahead(names, dir.folder());
+    ahead.waitUntilIdle();
+    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
+    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReadAheadKindTest,
+    testing::Values(
+        KindCase{"AStatisticsFileWhole", [](const std::string& p) { test::writeFile(p, kReport); },
+                 kReport},
+        KindCase{"AnEmptyFileOpenedOnly", [](const std::string& p) { test::writeFile(p, ""); }, ""},
+        KindCase{"AFileTooLargeToHoldOpenedOnly",
+                 [](const std::string& p) {
+                     test::writeFile(p, std::string(ReadAhead::kFileAtMost + 1, 'x'));
+                 },
+                 ""},
+        KindCase{"NothingThere", [](const std::string&) {}, "(at its turn)"},
+        KindCase{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); },
+                 "(at its turn)"},
+        KindCase{"AFifoNeverOpened",
+                 [](const std::string& p) {
+                     if (!test::makeFifo(p)) {
+                         std::filesystem::create_directory(p);  // none on Windows
+                     }
+                 },
+                 "(at its turn)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    std::string taken;
+};
+
+class ReadAheadChangeTest : public testing::TestWithParam<ChangeCase> {};
+
+// Read ahead, then changed before its turn: only the very file that was read is taken.
+TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"first.txt", "it"};
+    test::writeFile(dir.file(names[0]), kReport);
+    test::writeFile(dir.file(names[1]), kReport);
+    ReadAhead ahead(names, dir.folder());
+    ahead.waitUntilIdle();
+    GetParam().change(dir.file(names[1]));
+    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
+    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ReadAheadChangeTest,
+    testing::Values(ChangeCase{"Unchanged", [](const std::string&) {}, kReport},
+                    ChangeCase{"ReplacedByAnotherOfTheSameSize",
+                               [](const std::string& p) {
+                                   test::writeFile(p + ".new", std::string(kReport.size(), 'x'));
+                                   std::filesystem::rename(p + ".new", p);
+                               },
+                               "(at its turn)"},
+                    ChangeCase{
+                        "RewrittenInPlaceLonger",
+                        [](const std::string& p) { test::writeFile(p, kReport + "More=1\r\n"); },
+                        "(at its turn)"},
+                    ChangeCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
+                               "(at its turn)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Calls `act` with each report before the run looks at that file, so that a test can change
+// the files behind the read-ahead's back; false from it stops the run.
+class ActingProgress : public ProgressSink {
+public:
+    explicit ActingProgress(std::function<bool(int done)> act) : act_(std::move(act)) {}
+    bool report(int done, int /*total*/, const std::string& /*path*/) override {
+        return act_(done);
+    }
+
+private:
+    std::function<bool(int)> act_;
+};
+
+// Answers every question the same way and records what was shown.
+class AnsweringMessages : public MessageService {
+public:
+    explicit AnsweringMessages(Answer answer) : answer_(answer) {}
+    Answer ShowMessage(const Message& message) override {
+        shown.push_back(message);
+        return message.buttons == Buttons::YesNo ? answer_ : Answer::Ok;
+    }
+    std::vector<Message> shown;
+
+private:
+    Answer answer_;
+};
+
+struct Outcome {
+    std::vector<Message> shown;
+    std::string output;
+};
+
+class ReadAheadRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 40; ++i) {
+            names.push_back("JOB" + std::to_string(i) + ".TXT");
+        }
+    }
+    void writeAll() {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::filesystem::remove(dir.file(names[i]));  // a FIFO of the round before
+            test::writeFile(dir.file(names[i]), kReport + "File=" + std::to_string(i) + "\r\n");
+        }
+    }
+    // A fresh set of files, then one run with `filesAhead` files read ahead.
+    Outcome run(std::size_t filesAhead, const std::function<bool(int)>& act,
+                Answer answer = Answer::Yes) {
+        prepare();
+        AnsweringMessages boxes(answer);
+        ActingProgress progress(act);
+        GenerateOutput(names, dir.folder(), out, FileSystemObject(filesAhead), boxes, progress);
+        return {boxes.shown, test::readFile(out)};
+    }
+    // The same run one file at a time and with files read ahead: the same messages and bytes.
+    void expectAsAlone(const std::function<bool(int)>& act, Answer answer = Answer::Yes) {
+        const Outcome alone = run(0, act, answer);
+        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer);
+        EXPECT_EQ(ahead.shown, alone.shown);
+        EXPECT_EQ(ahead.output, alone.output);
+    }
+
+    test::TempDir dir;
+    const std::string out = dir.file("out.csv");
+    std::vector<std::string> names;
+    std::function<void()> prepare = [this] { writeAll(); };
+};
+
+// Before file 5 is looked at, the files after it change: each is seen as it is at its turn.
+TEST_F(ReadAheadRunTest, AFileChangedSinceItWasReadIsSeenAsItIsAtItsTurn) {
+    const auto at = [this](int i) { return dir.file(names[static_cast<std::size_t>(i)]); };
+    expectAsAlone([&](int done) {
+        if (done == 5) {
+            test::writeFile(at(7) + ".new", kReport + "Nu=yes\r\n");
+            std::filesystem::rename(at(7) + ".new", at(7));  // another file of the same size
+            test::writeFile(at(8), kReport + "Longer=in place\r\n");
+            std::filesystem::remove(at(12));
+        }
+        return true;
+    });
+    const std::string output = test::readFile(out);
+    EXPECT_NE(output.find("JOB7.TXT,12/16/2026 09:00,12,OK,yes\r\n"), std::string::npos);
+    EXPECT_NE(output.find("JOB8.TXT,12/16/2026 09:00,12,OK,in place\r\n"), std::string::npos);
+}
+
+TEST_F(ReadAheadRunTest, AFileThatAppearsBeforeItsTurnIsRead) {
+    prepare = [this] {
+        writeAll();
+        std::filesystem::remove(dir.file(names[9]));
+    };
+    expectAsAlone([&](int done) {
+        if (done == 8) {
+            test::writeFile(dir.file(names[9]), kReport);
+        }
+        return true;
+    });
+    EXPECT_NE(test::readFile(out).find("JOB9.TXT"), std::string::npos);
+}
+
+// Runs stopped at random points by every way a run can stop early, each against the same run
+// one file at a time; every file the workers opened is closed once the run is over.
+TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
+    std::mt19937 random(20261216);
+    const int descriptors = test::openDescriptorCount();
+    for (int round = 0; round < 24; ++round) {
+        const auto pick = [&] { return static_cast<int>(random() % names.size()); };
+        const int cancelAt = pick();
+        const int wrongAt = pick();
+        const int missingAt = pick();
+        const int failingAt = pick();
+        const int ways = static_cast<int>(random() % 16);
+        const Answer answer = random() % 2 == 0 ? Answer::No : Answer::Yes;
+        prepare = [&] {
+            writeAll();
+            if ((ways & 1) != 0) {
+                test::writeFile(dir.file(names[static_cast<std::size_t>(wrongAt)]), "wrong\r\n");
+            }
+            if ((ways & 2) != 0) {
+                std::filesystem::remove(dir.file(names[static_cast<std::size_t>(missingAt)]));
+            }
+            const std::string failing = dir.file(names[static_cast<std::size_t>(failingAt)]);
+            if ((ways & 4) != 0 && std::filesystem::remove(failing) && !test::makeFifo(failing)) {
+                test::writeFile(failing, "");
+            }
+        };
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto act = [&](int done) { return (ways & 8) == 0 || done != cancelAt; };
+        const Outcome alone = run(0, act, answer);
+        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer);
+        EXPECT_EQ(ahead.shown, alone.shown);
+        EXPECT_EQ(ahead.output, alone.output);
+        if (descriptors >= 0) {
+            EXPECT_EQ(test::openDescriptorCount(), descriptors);
+        }
+    }
+}
+
+}  // namespace
