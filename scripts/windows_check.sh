@@ -14,7 +14,7 @@ cmake --build "$build"
 echo "windows: cross build in $((SECONDS - started)) s"
 for program in "$build"/quillet.exe "$build"/tests/core_tests.exe "$build"/tools/run_generation.exe; do
     if x86_64-w64-mingw32-objdump -p "$program" | grep 'DLL Name' |
-        grep -viqE 'KERNEL32|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32'; then
+        grep -viqE 'KERNEL32|ntdll|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32'; then
         echo "windows: $program needs a DLL beyond the system's"
         exit 1
     fi

@@ -30,6 +30,7 @@ public:
 private:
     std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w, LPARAM l) override;
     void makeControls(int dpi);
+    void layOut(int dpi);
     void orderControls();
     void perform(form::Action action);
     void browseInputFile();

@@ -59,6 +59,10 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
         {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
 }
 
+bool sameFile(const FileHandle& /*file*/, const FileIdentity& known, const FileIdentity& other) {
+    return known == other;
+}
+
 std::optional<FileKind> kindAt(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {

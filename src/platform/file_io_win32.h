@@ -9,3 +9,5 @@
 /// The volume and file index of an open handle, and what else the system told in `info`; {} when
 /// it would not tell. Windows's stat gives no file numbers.
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info = nullptr);
+/// The errno value the C library gives for the system's `error`.
+int errnoOf(DWORD error);

@@ -46,7 +46,10 @@ public:
     bool AtEndOfStream() { return begin_ == end_ && !fill(); }
     /// The next line; valid until the next call on this stream or its buffer.
     Line ReadLine();
-    const FileIdentity& identity() const { return identity_; }
+    /// Whether this is the file of `identity`, a whole one such as the output's.
+    bool isFile(const FileIdentity& identity) const {
+        return file_io::sameFile(handle_, identity_, identity);
+    }
 
 private:
     friend class FileSystemObject;
