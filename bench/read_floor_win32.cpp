@@ -35,9 +35,9 @@ int main(int argc, char** argv) {
     constexpr DWORD kChunk = 256 * 1024;  // as the run's read buffer
     std::vector<char> buffer(kChunk);
     for (const std::wstring& path : paths) {
-        const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             std::fprintf(stderr, "cannot open a file: system error %lu\n", ::GetLastError());
             return 1;

@@ -59,8 +59,8 @@ std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& name
         }
         entries.emplace(name, Entry{});
     }
-    const bool listed = listFolder(
-        [&](std::string_view name, bool plain, std::optional<std::uint64_t> index) {
+    const bool listed =
+        listFolder([&](std::string_view name, bool plain, std::optional<std::uint64_t> index) {
             const auto it = entries.find(name);
             if (it != entries.end()) {
                 it->second = {true, plain, index};

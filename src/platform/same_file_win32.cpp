@@ -48,17 +48,17 @@ std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const 
 // The folder's entries with their file indexes, a buffer of them a call: the indexes spare a
 // lookup of every name.
 bool SameFileTest::listFolder(const EachEntry& each) const {
-    const HANDLE folder = ::CreateFileW(
-        nativePath(folderPath_.empty() ? "." : folderPath_).c_str(), FILE_LIST_DIRECTORY,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE folder =
+        ::CreateFileW(nativePath(folderPath_.empty() ? "." : folderPath_).c_str(),
+                      FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         return false;
     }
     constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
     const auto buffer = std::make_unique<std::uint64_t[]>(kBufferSize / sizeof(std::uint64_t));
     while (::GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.get(),
-                                                  kBufferSize)) {
+                                          kBufferSize)) {
         const char* at = reinterpret_cast<const char*>(buffer.get());
         for (;;) {
             FILE_ID_BOTH_DIR_INFO entry{};
