@@ -101,12 +101,13 @@ TEST_F(FormatterWin32Test, IsBuiltFromTheTable) {
 
 // Moved to a monitor of another DPI, the window takes the size the system suggests and lays its
 // controls and fonts out again; and again on the way back, from the new layout, not the first.
+// The rects stay within the test's 1024 by 768 screen, which Wine keeps a window inside.
 TEST_F(FormatterWin32Test, ADpiChangeLaysTheWindowOutAgain) {
     struct Move {
         int dpi;
         RECT suggested;
     };
-    for (const Move& move : {Move{144, {40, 30, 970, 450}}, Move{192, {10, 20, 1250, 580}},
+    for (const Move& move : {Move{144, {40, 30, 970, 450}}, Move{192, {10, 20, 1000, 600}},
                              Move{screenDpi(), {50, 60, 680, 350}}}) {
         SCOPED_TRACE(move.dpi);
         ::SendMessageW(window.window(), WM_DPICHANGED, MAKEWPARAM(move.dpi, move.dpi),
