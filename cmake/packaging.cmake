@@ -34,3 +34,31 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project.cmake)
 # cpack -G ZIP, the Windows download.
 set(CPACK_ARCHIVE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64")
 include(CPack)
+
+# cmake --build <the Windows build> --target msi: the installer, with wixl (Debian's msitools).
+if(WIN32)
+    find_program(QUILLET_WIXL wixl)
+    if(QUILLET_WIXL)
+        set(quillet_msi ${CMAKE_BINARY_DIR}/${CPACK_ARCHIVE_FILE_NAME}.msi)
+        set(quillet_wxs ${PROJECT_SOURCE_DIR}/src/resources/quillet.wxs)
+        set(staged ${CMAKE_BINARY_DIR}/msi)
+        # The programs go in stripped, as into the ZIP.
+        add_custom_command(OUTPUT ${quillet_msi}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}
+            COMMAND ${CMAKE_STRIP} -o ${staged}/quillet.exe $<TARGET_FILE:quillet>
+            COMMAND ${CMAKE_STRIP} -o ${staged}/run_generation.exe $<TARGET_FILE:run_generation>
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/LICENSE.txt
+                    ${CMAKE_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/src/resources/quillet.ico
+                    ${staged}
+            # wixl takes the files' paths relative to where it runs.
+            COMMAND ${QUILLET_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -D Files=msi
+                    -o ${quillet_msi} ${quillet_wxs}
+            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+            DEPENDS ${quillet_wxs} quillet run_generation ${CMAKE_BINARY_DIR}/LICENSE.txt
+                    ${CMAKE_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/src/resources/quillet.ico
+            VERBATIM)
+        add_custom_target(msi DEPENDS ${quillet_msi})
+    else()
+        message(STATUS "wixl not found: no msi target")
+    endif()
+endif()

@@ -30,7 +30,7 @@ if $ci; then
         clang-format clang-tidy cppcheck shellcheck
         clang libclang-rt-14-dev
         dpkg-dev lintian desktop-file-utils appstream
-        g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip
+        g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip wixl
         g++-aarch64-linux-gnu qemu-user
     )
 fi

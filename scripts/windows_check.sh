@@ -14,7 +14,7 @@ cmake --build "$build"
 echo "windows: cross build in $((SECONDS - started)) s"
 for program in "$build"/quillet.exe "$build"/tests/core_tests.exe "$build"/tools/run_generation.exe; do
     if x86_64-w64-mingw32-objdump -p "$program" | grep 'DLL Name' |
-        grep -viqE 'KERNEL32|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32|ole32'; then
+        grep -viqE 'KERNEL32|ntdll|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32|ole32'; then
         echo "windows: $program needs a DLL beyond the system's"
         exit 1
     fi
@@ -25,9 +25,22 @@ x86_64-w64-mingw32-windres -i "$build/src/quillet.rc" -o "$build/quillet.res"
 resource=$(x86_64-w64-mingw32-windres -i "$build/quillet.res" -O rc)
 for field in 'FILEVERSION 1, 0, 0, 1' 'PRODUCTVERSION 1, 0, 0, 1' 'VALUE "ProductName", "Dorvane"' \
     'VALUE "FileVersion", "1.00.0001"' 'VALUE "ProductVersion", "1.00.0001"' \
-    'VALUE "Translation", 0x409, 1200'; do
+    'VALUE "Translation", 0x409, 1200' 'VALUE "LegalCopyright", "Copyright (c) 2026 The Quillet developers"'; do
     grep -qF "$field" <<<"$resource" || { echo "windows: the resource lacks $field"; exit 1; }
 done
+
+echo "windows: the manifest in quillet.exe"
+# The manifest is kept in the program file byte for byte.
+for element in '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' \
+    '>PerMonitorV2, PerMonitor</dpiAwareness>' '>true</longPathAware>' \
+    '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
+    '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>'; do
+    grep -qaF "$element" "$build/quillet.exe" || { echo "windows: the manifest lacks $element"; exit 1; }
+done
+if grep -qaF 'activeCodePage' "$build/quillet.exe"; then
+    echo "windows: the manifest sets a code page"
+    exit 1
+fi
 
 work=$(mktemp -d)
 # Wine's server outlives the programs for a while; it goes before its prefix does.
@@ -109,8 +122,63 @@ done
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip="$build/quillet-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-win64.zip"
 listing=$(unzip -l "$zip")
-for file in quillet.exe LICENSE README.md; do
+for file in quillet.exe run_generation.exe LICENSE.txt README.txt; do
     grep -q "/$file\$" <<<"$listing" || { echo "windows: $zip lacks $file"; exit 1; }
 done
-echo "windows: $(basename "$zip") holds quillet.exe, LICENSE and README.md"
+for file in LICENSE.txt README.txt; do
+    # Every line ends CR LF, so that every editor on Windows shows the lines.
+    lines=$(unzip -p "$zip" "*/$file" | wc -l)
+    ended=$(unzip -p "$zip" "*/$file" | grep -c $'\r$')
+    last=$(unzip -p "$zip" "*/$file" | tail -c 2 | od -An -tx1 | tr -d ' \n')
+    if [ "$lines" -eq 0 ] || [ "$lines" != "$ended" ] || [ "$last" != 0d0a ]; then
+        echo "windows: $file in $zip has a line that does not end CR LF"
+        exit 1
+    fi
+done
+echo "windows: $(basename "$zip") holds quillet.exe, run_generation.exe, LICENSE.txt, README.txt"
+
+started=$SECONDS
+cmake --build "$build" --target msi >/dev/null
+msi="${zip%.zip}.msi"
+cp "$msi" "$work/quillet.msi"
+chown nobody:nogroup "$work/quillet.msi"
+installed="$work/prefix/drive_c/Program Files/Quillet"
+# The machine's Start menu on Windows; Wine 8 puts a per-machine shortcut in the user's.
+shortcuts=("$work/prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quillet.lnk"
+    "$work/prefix/drive_c/users/nobody/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quillet.lnk")
+msi_path="Z:${work//\//\\}\\quillet.msi"
+as_nobody msiexec /i "$msi_path" /qn
+for file in quillet.exe run_generation.exe LICENSE.txt README.txt; do
+    [ -f "$installed/$file" ] || { echo "windows: the installer left out $file"; exit 1; }
+done
+cmp -s "$installed/README.txt" "$build/README.txt" || { echo "windows: README.txt differs"; exit 1; }
+[ -f "${shortcuts[0]}" ] || [ -f "${shortcuts[1]}" ] ||
+    { echo "windows: the installer made no Start-menu shortcut"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# The installed-programs entries for Quillet, as "name version" lines.
+entries() {
+    as_nobody reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s \
+        2>/dev/null | tr -d '\r' | awk '$1 == "DisplayName" { name = $3 }
+        $1 == "DisplayVersion" && name == "Quillet" { print name, $3; name = "" }'
+}
+[ "$(entries)" = "Quillet $version" ] ||
+    { printf 'windows: the installed programs show\n%s\n' "$(entries)"; exit 1; }
+# A newer version takes the older one's place.
+(cd "$build" && wixl --arch x64 -D Version=99.0.0 -D Files=msi -o "$work/newer.msi" \
+    "$PWD/../src/resources/quillet.wxs" 2>/dev/null)
+chown nobody:nogroup "$work/newer.msi"
+as_nobody msiexec /i "Z:${work//\//\\}\\newer.msi" /qn
+if [ "$(entries)" != "Quillet 99.0.0" ] || [ ! -f "$installed/quillet.exe" ]; then
+    printf 'windows: after the newer version the installed programs show\n%s\n' "$(entries)"
+    exit 1
+fi
+as_nobody msiexec /x "Z:${work//\//\\}\\newer.msi" /qn
+if [ -e "$installed" ] || [ -e "${shortcuts[0]}" ] || [ -e "${shortcuts[1]}" ] ||
+    [ -n "$(entries)" ]; then
+    echo "windows: the uninstaller left something behind"
+    exit 1
+fi
+echo "windows: $(basename "$msi") installs quillet.exe, run_generation.exe, LICENSE.txt, README.txt,"
+echo "windows: the Start-menu shortcut and the entry Quillet $version; a newer version replaces it;"
+echo "windows: uninstalling leaves nothing; in $((SECONDS - started)) s"
 echo "windows: all checks passed"

@@ -19,7 +19,7 @@ TEST(FileHandleTest, AMovedHandleClosesOnceWhereItWent) {
     test::writeFile(dir.file("b.txt"), "b");
     FileHandle first = file_io::openForReading(dir.file("a.txt"));
     ASSERT_GE(first.get(), 0);
-    const int handle = first.get();
+    const auto handle = first.get();
     FileHandle second(std::move(first));
     EXPECT_EQ(first.get(), -1);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
     EXPECT_EQ(second.get(), handle);

@@ -94,22 +94,12 @@ protected:
     Formatter window{boxes, dialog};
 };
 
-TEST_F(FormatterWin32Test, IsBuiltFromTheTable) {
-    const int dpi = screenDpi();
-    EXPECT_EQ(textOfWindow(window.window()), "Quillet Version 1.2");
-    RECT client{};
-    ::GetClientRect(window.window(), &client);
-    EXPECT_EQ(client.right, form::toPixels(form::kClientWidth, dpi));
-    EXPECT_EQ(client.bottom, form::toPixels(form::kClientHeight, dpi));
+// Every control where the table puts it and in its font, scaled to dpi.
+void expectLaidOutAt(const Formatter& window, int dpi) {
     for (const form::Control& made : form::kControls) {
         SCOPED_TRACE(std::string(made.name));
         const HWND control = window.control(made.name);
         ASSERT_NE(control, nullptr);
-        const char* kind = made.kind == form::Kind::Label     ? "Static"
-                           : made.kind == form::Kind::TextBox ? "Edit"
-                                                              : "Button";
-        EXPECT_EQ(classOf(control), kind);
-        EXPECT_EQ(textOfWindow(control), made.caption);
         const RECT rect = clientRectOf(control);
         EXPECT_EQ(rect.left, form::toPixels(made.left, dpi));
         EXPECT_EQ(rect.top, form::toPixels(made.top, dpi));
@@ -123,10 +113,53 @@ TEST_F(FormatterWin32Test, IsBuiltFromTheTable) {
                       std::lround((title ? form::kTitlePoints : form::kDialogPoints) * dpi / 72)));
         EXPECT_EQ(font.lfWeight >= FW_BOLD, title);
         EXPECT_EQ(font.lfItalic != 0, title);
+    }
+}
+
+TEST_F(FormatterWin32Test, IsBuiltFromTheTable) {
+    const int dpi = screenDpi();
+    EXPECT_EQ(textOfWindow(window.window()), "Quillet Version 1.2");
+    RECT client{};
+    ::GetClientRect(window.window(), &client);
+    EXPECT_EQ(client.right, form::toPixels(form::kClientWidth, dpi));
+    EXPECT_EQ(client.bottom, form::toPixels(form::kClientHeight, dpi));
+    expectLaidOutAt(window, dpi);
+    for (const form::Control& made : form::kControls) {
+        SCOPED_TRACE(std::string(made.name));
+        const HWND control = window.control(made.name);
+        const char* kind = made.kind == form::Kind::Label     ? "Static"
+                           : made.kind == form::Kind::TextBox ? "Edit"
+                                                              : "Button";
+        EXPECT_EQ(classOf(control), kind);
+        EXPECT_EQ(textOfWindow(control), made.caption);
         if (made.kind == form::Kind::Button) {
             EXPECT_EQ(::GetWindowLongW(control, GWL_STYLE) & BS_DEFPUSHBUTTON, 0) << "a default";
         }
     }
+}
+
+// Moved to a monitor of another DPI, the window takes the size the system suggests and lays its
+// controls and fonts out again; and again on the way back, from the new layout, not the first.
+// The rects stay within the test's 1024 by 768 screen, which Wine keeps a window inside.
+TEST_F(FormatterWin32Test, ADpiChangeLaysTheWindowOutAgain) {
+    struct Move {
+        int dpi;
+        RECT suggested;
+    };
+    for (const Move& move : {Move{144, {40, 30, 970, 450}}, Move{192, {10, 20, 1000, 600}},
+                             Move{screenDpi(), {50, 60, 680, 350}}}) {
+        SCOPED_TRACE(move.dpi);
+        ::SendMessageW(window.window(), WM_DPICHANGED, MAKEWPARAM(move.dpi, move.dpi),
+                       reinterpret_cast<LPARAM>(&move.suggested));
+        RECT frame{};
+        ::GetWindowRect(window.window(), &frame);
+        EXPECT_EQ(frame.left, move.suggested.left);
+        EXPECT_EQ(frame.top, move.suggested.top);
+        EXPECT_EQ(frame.right, move.suggested.right);
+        EXPECT_EQ(frame.bottom, move.suggested.bottom);
+        expectLaidOutAt(window, move.dpi);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(FormatterWin32Test, TabOrderStartsAtTheInputBox) {

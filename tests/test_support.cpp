@@ -122,11 +122,9 @@ KeepCurrentDirectory::~KeepCurrentDirectory() {
 
 int openDescriptorCount() {
 #ifdef _WIN32
-    int count = 0;
-    for (int fd = 0; fd < 2048; ++fd) {
-        count += _get_osfhandle(fd) != -1 ? 1 : 0;
-    }
-    return count;
+    // The file rooms hold the system's handles, not the C library's descriptors.
+    DWORD count = 0;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? static_cast<int>(count) : -1;
 #else
     std::error_code error;
     int count = 0;

@@ -84,7 +84,8 @@ private:
     std::filesystem::path saved_;
 };
 
-/// How many file descriptors the process holds; -1 where the platform does not tell.
+/// How many file descriptors (on Windows, handles) the process holds; -1 where the platform does
+/// not tell.
 int openDescriptorCount();
 
 /// A path in the core's bytes: UTF-8 on Windows, the system's bytes elsewhere.

@@ -168,7 +168,7 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     }
     // An input that is the output after all: through a name listed twice, a link that reached
     // it only once it was made, or a mount the early test could not see.
-    if (input_->identity() == output->identity()) {
+    if (input_->isFile(output->identity())) {
         return Ending{messages::outputIsInput(outputName_), false};
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer

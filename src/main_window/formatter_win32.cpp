@@ -123,6 +123,27 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog,
     ::SetFocus(control(form::kTabOrder.front()));
 }
 
+// Everything the window's size depends on, made again at another DPI: a moved window stays as
+// sharp and as large to the eye on every monitor. The old fonts go once no control draws with them.
+void Formatter::layOut(int dpi) {
+    win32::UniqueFont dialogFont =
+        win32::createFont(L"MS Shell Dlg", form::kDialogPoints, dpi, win32::FontStyle::Regular);
+    win32::UniqueFont titleFont =
+        win32::createFont(L"Arial", form::kTitlePoints, dpi, win32::FontStyle::BoldItalic);
+    ::SendMessageW(window(), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont.get()), FALSE);
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const form::Control& made = form::kControls[i];
+        const HFONT font = made.font == form::Font::Title ? titleFont.get() : dialogFont.get();
+        ::SendMessageW(controls_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        const win32::Place place = fromTwips(made, dpi);
+        ::SetWindowPos(controls_[i], nullptr, place.left, place.top, place.width, place.height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    dialogFont_ = std::move(dialogFont);
+    titleFont_ = std::move(titleFont);
+    ::RedrawWindow(window(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 void Formatter::makeControls(int dpi) {
     int id = kFirstId;
     for (const form::Control& made : form::kControls) {
@@ -205,6 +226,15 @@ std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LP
         case WM_DROPFILES:
             dropFiles(reinterpret_cast<HDROP>(w));
             return 0;
+        case WM_DPICHANGED: {
+            // The system's rect keeps the window where the user dropped it, at the new scale.
+            const RECT& suggested = *reinterpret_cast<const RECT*>(l);
+            ::SetWindowPos(window(), nullptr, suggested.left, suggested.top,
+                           suggested.right - suggested.left, suggested.bottom - suggested.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+            RunHandler(boxes_, [this, w] { layOut(HIWORD(w)); });
+            return 0;
+        }
         case WM_SETCURSOR:
             if (busy_) {
                 ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));

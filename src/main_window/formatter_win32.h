@@ -36,6 +36,7 @@ public:
 private:
     std::optional<LRESULT> handle(HWND window, UINT message, WPARAM w, LPARAM l) override;
     void makeControls(int dpi);
+    void layOut(int dpi);
     void orderControls();
     std::optional<LRESULT> colourLabel(HDC hdc, HWND label) const;
     void describeControls() const;

@@ -48,19 +48,27 @@ struct FreeDeleter {
 };
 using Bytes = std::unique_ptr<char, FreeDeleter>;
 
-/// An open file descriptor; closing it on the way out reports nothing.
+/// What the system opens a file as: a descriptor on POSIX, a HANDLE's value on Windows, where the
+/// C library's descriptors would cost calls of their own. -1 is none on both.
+#ifdef _WIN32
+using NativeHandle = std::intptr_t;
+#else
+using NativeHandle = int;
+#endif
+
+/// An open file; closing it on the way out reports nothing.
 class FileHandle {
 public:
-    explicit FileHandle(int handle = -1) : handle_(handle) {}
+    explicit FileHandle(NativeHandle handle = -1) : handle_(handle) {}
     FileHandle(FileHandle&& other) noexcept;
     FileHandle& operator=(FileHandle&& other) noexcept;
     ~FileHandle() { close(); }
-    int get() const { return handle_; }
-    /// Returns whether the file closed cleanly; true when none was open.
+    NativeHandle get() const { return handle_; }
+    /// Returns whether the file closed cleanly, errno set when not; true when none was open.
     bool close();
 
 private:
-    int handle_;
+    NativeHandle handle_;
 };
 
 /// Makes a failed write a failure: a reader that went away or a file-size limit would otherwise
@@ -78,7 +86,8 @@ inline constexpr std::string_view kSeparators = "/";
 
 enum class FileKind { Regular, Folder, Other };
 
-/// What the service asks of an open file.
+/// What the service asks of an open file. On Windows the identity holds the file index alone, the
+/// volume unasked (device 0): compare it with sameFile.
 struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
@@ -93,6 +102,8 @@ long long readSome(const FileHandle& file, char* into, std::size_t size);
 long long writeSome(const FileHandle& file, const char* from, std::size_t size);
 /// The status of an open file; nothing, errno set, when the system will not tell.
 std::optional<FileStatus> statusOf(const FileHandle& file);
+/// Whether the open file, whose status gave `known`, is the file of the whole identity `other`.
+bool sameFile(const FileHandle& file, const FileIdentity& known, const FileIdentity& other);
 /// The kind of what is at the path, following links; nothing when nothing can be reached there.
 std::optional<FileKind> kindAt(const std::string& path);
 /// The status of what is at the path, following links, without opening it for reading; nothing

@@ -76,6 +76,10 @@ std::optional<FileStatus> statusAt(const std::string& path) {
     return statusFrom(status);
 }
 
+bool sameFile(const FileHandle& /*file*/, const FileIdentity& known, const FileIdentity& other) {
+    return known == other;
+}
+
 std::optional<FileKind> kindAt(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {

@@ -4,10 +4,6 @@
 #include <cerrno>
 #include <string>
 
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-
 #include "messages/messages.h"
 #include "platform/file_io_win32.h"
 #include "platform/output_file.h"
@@ -16,8 +12,32 @@ using namespace file_io;
 
 namespace {
 
-FileHandle openOutput(const std::string& path, int flags) {
-    return openNative(path, _O_WRONLY | flags);
+// Opened for writing and shared as the C library shares; errno set on failure.
+FileHandle openOutput(const std::string& path, DWORD disposition) {
+    const HANDLE handle =
+        ::CreateFileW(nativePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOf(::GetLastError());
+        return FileHandle();
+    }
+    return FileHandle(reinterpret_cast<NativeHandle>(handle));
+}
+
+HANDLE nativeOf(const FileHandle& file) {
+    return reinterpret_cast<HANDLE>(file.get());
+}
+
+// Cuts the file to `size` bytes; errno set on failure.
+bool cutTo(const FileHandle& file, std::uint64_t size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(nativeOf(file), at, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(nativeOf(file))) {
+        errno = errnoOf(::GetLastError());
+        return false;
+    }
+    return true;
 }
 
 // NUL, CON, COM1 and the like name a device in every folder, with any extension.
@@ -45,7 +65,7 @@ FileHandle newFileBeside(const std::string& path, std::string& name) {
         const std::string candidate = folder + "." + path.substr(folder.size()) + ".quillet-" +
                                       std::to_string(::GetCurrentProcessId()) + "-" +
                                       std::to_string(attempt) + ".part";
-        FileHandle made = openOutput(candidate, _O_CREAT | _O_EXCL);
+        FileHandle made = openOutput(candidate, CREATE_NEW);
         if (made.get() >= 0) {
             name = candidate;
             return made;
@@ -69,9 +89,9 @@ OutputFile OutputFile::open(const std::string& path) {
         failDevice(path);
     }
     Way how = Way::InPlace;
-    FileHandle file = openOutput(path, 0);
+    FileHandle file = openOutput(path, OPEN_EXISTING);
     if (file.get() < 0 && errno == ENOENT) {
-        file = openOutput(path, _O_CREAT | _O_EXCL);
+        file = openOutput(path, CREATE_NEW);
         how = Way::New;
     }
     if (file.get() < 0) {
@@ -80,7 +100,7 @@ OutputFile OutputFile::open(const std::string& path) {
         const int reported = error == EACCES && isFolder(path) ? EISDIR : error;
         failOpen(path, false, reported, reasonOf(reported));
     }
-    auto* const system = reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+    const HANDLE system = nativeOf(file);
     if (::GetFileType(system) != FILE_TYPE_DISK) {
         failDevice(path);
     }
@@ -103,16 +123,16 @@ OutputFile OutputFile::open(const std::string& path) {
 }
 
 void OutputFile::empty() {
-    if (way_ == Way::InPlace && ::_chsize_s(handle_.get(), 0) != 0) {
+    if (way_ == Way::InPlace && !cutTo(handle_, 0)) {
         const int error = errno;
         failOpen(path_, false, error, reasonOf(error));
     }
 }
 
 void OutputFile::commit(std::uint64_t size) {
-    const long long at = ::_lseeki64(handle_.get(), 0, SEEK_END);
-    if (at >= 0 && static_cast<std::uint64_t>(at) > size &&
-        ::_chsize_s(handle_.get(), static_cast<long long>(size)) != 0) {
+    LARGE_INTEGER at{};
+    if (::GetFileSizeEx(nativeOf(handle_), &at) && static_cast<std::uint64_t>(at.QuadPart) > size &&
+        !cutTo(handle_, size)) {
         failWrite(path_, errno);
     }
     errno = 0;

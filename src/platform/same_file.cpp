@@ -26,11 +26,15 @@ SameFileTest::SameFileTest(const std::string& path, const std::string& folder)
     findTarget(path, folderPartOf(path), folderPath_.empty() ? "." : folderPath_);
 }
 
+bool SameFileTest::matches(const std::string& name) const {
+    return target_ && lookUp(name) == target_;
+}
+
 bool SameFileTest::matchesAny(const std::vector<std::string>& names) const {
     if (!target_) {
         return false;
     }
-    if (onlyLinksReach_ && namePrefix_.empty() && names.size() >= kListingFrom) {
+    if (namePrefix_.empty() && names.size() >= kListingFrom) {
         if (const auto verdict = byListing(names)) {
             return *verdict;
         }
@@ -39,11 +43,13 @@ bool SameFileTest::matchesAny(const std::vector<std::string>& names) const {
                        [this](const std::string& name) { return matches(name); });
 }
 
-// One pass over the folder's entries tells which inputs are links: only those, and names it does
-// not list as they are, need a lookup of their own. Nothing when it cannot be listed.
+// One pass over the folder's entries: a name whose entry shows another file index than the
+// target's cannot reach it, nor, where only links can, a name that is a plain file. Every other
+// name, and those the listing does not show as they are, is looked up by itself. Nothing when
+// the folder cannot be listed.
 std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& names) const {
-    std::unordered_map<std::string_view, bool> seen;
-    seen.reserve(names.size());
+    std::unordered_map<std::string_view, Entry> entries;
+    entries.reserve(names.size());
     for (const auto& name : names) {
         if (!isEntryName(name)) {
             if (matches(name)) {
@@ -51,24 +57,36 @@ std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& name
             }
             continue;
         }
-        seen.emplace(name, false);
+        entries.emplace(name, Entry{});
     }
-    bool matched = false;
-    const bool listed = listFolder([&](std::string_view entry, bool plain) {
-        const auto it = seen.find(entry);
-        if (it == seen.end() || matched) {
-            return;
-        }
-        it->second = true;
-        matched = !plain && matches(std::string(entry));
-    });
-    if (matched) {
-        return true;
-    }
+    const bool listed =
+        listFolder([&](std::string_view name, bool plain, std::optional<std::uint64_t> index) {
+            const auto it = entries.find(name);
+            if (it != entries.end()) {
+                it->second = {true, plain, index};
+            }
+        });
     if (!listed) {
         return std::nullopt;
     }
-    return std::any_of(seen.begin(), seen.end(), [this](const auto& name) {
-        return !name.second && matches(std::string(name.first));
+    const bool byIndex = indexesAgree(entries);
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& named) {
+        const Entry& entry = named.second;
+        const bool cannotReach =
+            entry.listed && entry.plain &&
+            (byIndex && entry.index ? *entry.index != target_->inode : onlyLinksReach_);
+        return !cannotReach && matches(std::string(named.first));
     });
+}
+
+// The indexes a listing shows are trusted only once one of them is what opening its name tells.
+bool SameFileTest::indexesAgree(const std::unordered_map<std::string_view, Entry>& entries) const {
+    const auto sample = std::find_if(entries.begin(), entries.end(), [](const auto& named) {
+        return named.second.listed && named.second.plain && named.second.index;
+    });
+    if (sample == entries.end()) {
+        return false;
+    }
+    const auto found = lookUp(std::string(sample->first));
+    return found && found->inode == *sample->second.index;
 }

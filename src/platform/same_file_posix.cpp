@@ -40,10 +40,7 @@ void SameFileTest::findTarget(const std::string& path, const std::string& output
                       identityOf(outputStatus) != identityOf(inputStatus);
 }
 
-bool SameFileTest::matches(const std::string& name) const {
-    if (!target_) {
-        return false;
-    }
+std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const {
     lookup_.assign(namePrefix_).append(name);
     const char* lookup = lookup_.c_str();
     if (folder_.get() >= 0) {
@@ -52,9 +49,11 @@ bool SameFileTest::matches(const std::string& name) const {
         }
     }
     struct stat status {};
-    return ::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, *lookup != '\0' ? lookup : ".",
-                     &status, 0) == 0 &&
-           identityOf(status) == *target_;
+    if (::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, *lookup != '\0' ? lookup : ".",
+                  &status, 0) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(status);
 }
 
 bool SameFileTest::listFolder(const EachEntry& each) const {
@@ -70,7 +69,8 @@ bool SameFileTest::listFolder(const EachEntry& each) const {
     }
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        each(std::string_view(entry->d_name), entry->d_type == DT_REG);
+        // readdir's numbers are not always stat's (overlays, mounts): none is offered.
+        each(std::string_view(entry->d_name), entry->d_type == DT_REG, std::nullopt);
     }
     const bool complete = errno == 0;
     ::closedir(dir);

@@ -1,3 +1,7 @@
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
 #include "platform/file_io_win32.h"
 #include "platform/same_file.h"
 #include "platform/win32_text.h"
@@ -37,23 +41,42 @@ void SameFileTest::findTarget(const std::string& path, const std::string& output
                       inputIdentity && *outputIdentity != *inputIdentity;
 }
 
-bool SameFileTest::matches(const std::string& name) const {
-    return target_ && identityAt(folderPath_ + namePrefix_ + name) == target_;
+std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const {
+    return identityAt(folderPath_ + namePrefix_ + name);
 }
 
+// The folder's entries with their file indexes, a buffer of them a call: the indexes spare a
+// lookup of every name.
 bool SameFileTest::listFolder(const EachEntry& each) const {
-    WIN32_FIND_DATAW entry{};
-    const HANDLE search =
-        ::FindFirstFileExW(nativePath(folderPath_ + "*").c_str(), FindExInfoBasic, &entry,
-                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) {
+    const HANDLE folder =
+        ::CreateFileW(nativePath(folderPath_.empty() ? "." : folderPath_).c_str(),
+                      FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
         return false;
     }
-    do {
-        constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        each(utf8Of(entry.cFileName), (entry.dwFileAttributes & kNotPlain) == 0);
-    } while (::FindNextFileW(search, &entry));
+    constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
+    const auto buffer = std::make_unique<std::uint64_t[]>(kBufferSize / sizeof(std::uint64_t));
+    while (::GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.get(),
+                                          kBufferSize)) {
+        const char* at = reinterpret_cast<const char*>(buffer.get());
+        for (;;) {
+            FILE_ID_BOTH_DIR_INFO entry{};
+            std::memcpy(&entry, at, sizeof entry);
+            const std::wstring name(
+                reinterpret_cast<const wchar_t*>(at + offsetof(FILE_ID_BOTH_DIR_INFO, FileName)),
+                entry.FileNameLength / sizeof(wchar_t));
+            constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+            const bool plain = (entry.FileAttributes & kNotPlain) == 0;
+            const auto index = static_cast<std::uint64_t>(entry.FileId.QuadPart);
+            each(utf8Of(name), plain, index != 0 ? std::optional(index) : std::nullopt);
+            if (entry.NextEntryOffset == 0) {
+                break;
+            }
+            at += entry.NextEntryOffset;
+        }
+    }
     const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
-    ::FindClose(search);
+    ::CloseHandle(folder);
     return complete;
 }

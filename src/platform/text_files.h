@@ -64,7 +64,10 @@ public:
     /// Reads up to `most` lines, the same lines as ReadLine gives, and adds "," and each one's
     /// valueOf to the row being built, without a call a line; gives how many it read.
     std::size_t appendValues(OutputTextStream& row, std::size_t most);
-    const FileIdentity& identity() const { return identity_; }
+    /// Whether this is the file of `identity`, a whole one such as the output's.
+    bool isFile(const FileIdentity& identity) const {
+        return file_io::sameFile(handle_, identity_, identity);
+    }
 
 private:
     friend class FileSystemObject;
