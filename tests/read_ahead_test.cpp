@@ -74,6 +74,10 @@ class ReadAheadChangeTest : public testing::TestWithParam<ChangeCase> {};
 
 // Read ahead, then changed before its turn: only the very file that was read is taken.
 TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows runs read no file ahead of its turn: a handle held keeps others from "
+                    "renaming over the file";
+#endif
     test::TempDir dir;
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
@@ -137,6 +141,11 @@ struct Outcome {
 class ReadAheadRunTest : public testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        // A rename over a file a handle holds is refused there, which a run that reads ahead
+        // would do to the program writing the file.
+        GTEST_SKIP() << "Windows runs read no file ahead of its turn";
+#endif
         for (int i = 0; i < 40; ++i) {
             names.push_back("JOB" + std::to_string(i) + ".TXT");
         }

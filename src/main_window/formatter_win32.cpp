@@ -229,7 +229,7 @@ std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LP
         case WM_DPICHANGED: {
             // The system's rect keeps the window where the user dropped it, at the new scale.
             const RECT& suggested = *reinterpret_cast<const RECT*>(l);
-            ::SetWindowPos(window(), nullptr, suggested.left, suggested.top,
+            ::SetWindowPos(window, nullptr, suggested.left, suggested.top,
                            suggested.right - suggested.left, suggested.bottom - suggested.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
             RunHandler(boxes_, [this, w] { layOut(HIWORD(w)); });

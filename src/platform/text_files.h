@@ -186,5 +186,11 @@ public:
     std::size_t filesAhead() const { return filesAhead_; }
 
 private:
+#ifdef _WIN32
+    // A handle held ahead keeps other programs from replacing the file (a rename over it is
+    // refused), so Windows reads each file only at its turn, as it always has.
+    std::size_t filesAhead_ = 0;
+#else
     std::size_t filesAhead_ = ReadAhead::kFilesAhead;
+#endif
 };
