@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 #include <oleacc.h>
 #include <shlobj.h>
@@ -424,7 +424,7 @@ TEST_F(FormatterWin32Test, OneFileDroppedOnTheOutputBoxIsItsFullPath) {
 TEST_F(FormatterWin32Test, TheIconComesInTheSizesTheScreenShows) {
     for (const auto& [which, metric] :
          {std::pair{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
-        const auto icon =
+        auto* const icon =
             reinterpret_cast<HICON>(::SendMessageW(window.window(), WM_GETICON, which, 0));
         ASSERT_NE(icon, nullptr) << which;
         ICONINFO info{};

@@ -152,7 +152,7 @@ TEST_F(Win32ProgressDialogRun, TheWindowHasTheDialogFontItsLookAndTheOwnersIcon)
         ::GetClientRect(dialog, &rect);
         client = {rect.right, rect.bottom};
         const HWND cancel = ::GetDlgItem(dialog, IDCANCEL);
-        const auto used = reinterpret_cast<HFONT>(::SendMessageW(cancel, WM_GETFONT, 0, 0));
+        auto* const used = reinterpret_cast<HFONT>(::SendMessageW(cancel, WM_GETFONT, 0, 0));
         ASSERT_NE(used, nullptr) << "the System font";
         ::GetObjectW(used, sizeof font, &font);
         small = reinterpret_cast<HICON>(::SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));

@@ -92,6 +92,7 @@ bool ReadAhead::claimable() {
            slotOf(next_).state == State::Free;
 }
 
+// cppcheck-suppress unusedFunction ; the tests call it, to know what was read ahead
 void ReadAhead::waitUntilIdle() {
     std::unique_lock lock(mutex_);
     settled_.wait(lock, [this] {
