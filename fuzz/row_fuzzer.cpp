@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     LastMessage boxes;
     NoProgress progress;
-    GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(), boxes, progress);
+    GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(ReadAhead::kFilesAhead),
+                   boxes, progress);
     const Expected expected = model(names, files);
     const std::string output = readWhole(folder() + "out.csv");
     if (output != expected.output || boxes.last != expected.summary) {

@@ -179,6 +179,7 @@ public:
     std::optional<InputTextStream> OpenExistingFile(const std::string& path, ReadBuffer& buffer,
                                                     std::optional<AheadFile> ahead) const;
 
+    /// A service whose runs read each file only at its turn.
     FileSystemObject() = default;
     /// A service whose runs read up to `filesAhead` files ahead of their turn; 0 reads each
     /// file only at its turn.
@@ -186,11 +187,8 @@ public:
     std::size_t filesAhead() const { return filesAhead_; }
 
 private:
-#ifdef _WIN32
-    // A handle held ahead keeps other programs from replacing the file (a rename over it is
-    // refused), so Windows reads each file only at its turn, as it always has.
+    // Off unless asked for: on a local disk, handing each small file to a worker costs more than
+    // reading it (a run over 32,767 small files took 2.2 times as long), and on Windows a handle
+    // held ahead keeps the program that writes a file from renaming over it.
     std::size_t filesAhead_ = 0;
-#else
-    std::size_t filesAhead_ = ReadAhead::kFilesAhead;
-#endif
 };
