@@ -1,5 +1,6 @@
 #include "platform/read_ahead.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -62,6 +63,46 @@ INSTANTIATE_TEST_SUITE_P(
                      }
                  },
                  "(at its turn)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StartCase {
+    const char* name;
+    std::vector<std::chrono::microseconds> opens;  // how long the run's own opens took
+    bool readsAhead;
+};
+
+class ReadAheadStartTest : public testing::TestWithParam<StartCase> {};
+
+// Workers that wait for slow opens start only on several in a row: one now and then may be the
+// scheduler's, and on a quick disk handing files to them costs more than it wins.
+TEST_P(ReadAheadStartTest, StartsOnlyOnSlowOpensInARow) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i <= GetParam().opens.size(); ++i) {
+        names.push_back("job" + std::to_string(i) + ".txt");
+        test::writeFile(dir.file(names.back()), kReport);
+    }
+    ReadAhead ahead(names, dir.folder(), ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens);
+    std::size_t turn = 0;
+    for (const auto took : GetParam().opens) {
+        EXPECT_EQ(bytesOf(ahead.take(turn, dir.file(names[turn]))), "(at its turn)");
+        ahead.openedAtTurn(took);
+        ++turn;
+    }
+    ahead.waitUntilIdle();
+    EXPECT_EQ(bytesOf(ahead.take(turn, dir.file(names[turn]))),
+              GetParam().readsAhead ? kReport : "(at its turn)");
+}
+
+constexpr auto kSlow = ReadAhead::kSlowOpen;
+constexpr auto kQuick = ReadAhead::kSlowOpen - std::chrono::microseconds(1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Opens, ReadAheadStartTest,
+    testing::Values(StartCase{"QuickOpens", {kQuick, kQuick, kQuick, kQuick}, false},
+                    StartCase{"SlowInARow", {kSlow, kSlow, kSlow}, true},
+                    StartCase{"SlowAfterQuick", {kQuick, kQuick, kSlow, kSlow, kSlow}, true},
+                    StartCase{"SlowNowAndThen", {kSlow, kSlow, kQuick, kSlow, kSlow}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ChangeCase {

@@ -1,6 +1,7 @@
 #include "generation/output_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -95,8 +96,8 @@ private:
                       const std::string& strInputFolder, const FileSystemObject& fsoFiles);
     /// Converts one file: nothing, or what ends the run there.
     std::optional<Ending> convertFile(const std::string& name, const std::string& path,
-                                      const FileSystemObject& fsoFiles,
-                                      std::optional<AheadFile> ahead);
+                                      const FileSystemObject& fsoFiles, ReadAhead& ahead,
+                                      std::size_t index);
     FileOutcome readStatistics(const std::string& path, OutputTextStream& strRow);
 
     const std::string& outputName_;
@@ -138,7 +139,8 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
                             const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
     const std::int16_t count = fileCountOf(colInputFiles);
     // Goes, its files closed, as the loop is left in any way: nothing it read is kept.
-    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.filesAhead());
+    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.filesAhead(),
+                    fsoFiles.readAheadStart());
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -146,7 +148,7 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
         path.assign(strInputFolder).append(name);
         if (!progress_.report(i, count, path)) {
             blnAbort = true;
-        } else if (auto ending = convertFile(name, path, fsoFiles, ahead.take(index, path))) {
+        } else if (auto ending = convertFile(name, path, fsoFiles, ahead, index)) {
             return std::move(*ending);
         }
     }
@@ -160,9 +162,15 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
 }
 
 std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
-                                            const FileSystemObject& fsoFiles,
-                                            std::optional<AheadFile> ahead) {
-    input_ = fsoFiles.OpenExistingFile(path, buffer_, std::move(ahead));
+                                            const FileSystemObject& fsoFiles, ReadAhead& ahead,
+                                            std::size_t index) {
+    if (auto early = ahead.take(index, path)) {
+        input_ = fsoFiles.OpenExistingFile(path, buffer_, std::move(early));
+    } else {
+        const auto opening = std::chrono::steady_clock::now();
+        input_ = fsoFiles.OpenExistingFile(path, buffer_);
+        ahead.openedAtTurn(std::chrono::steady_clock::now() - opening);
+    }
     if (!input_) {
         return Ending{messages::inputFileMissing(path)};
     }

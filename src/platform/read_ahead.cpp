@@ -15,12 +15,28 @@ constexpr std::size_t kSlack = 4096;
 }  // namespace
 
 ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
-                     std::size_t filesAhead)
+                     std::size_t filesAhead, Start start)
     : names_(names), folder_(std::move(folder)), slots_(names.size() > 1 ? filesAhead : 0) {
-    const std::size_t workers = std::min({kWorkers, slots_.size(), names.size() - 1});
+    if (start == Start::Now) {
+        startWorkers();
+    }
+}
+
+void ReadAhead::startWorkers() {
+    const std::size_t workers = std::min({kWorkers, slots_.size(), names_.size() - 1});
     workers_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
         workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+    }
+}
+
+void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took) {
+    if (!workers_.empty() || slots_.empty()) {
+        return;
+    }
+    slowOpens_ = took >= kSlowOpen ? slowOpens_ + 1 : 0;
+    if (slowOpens_ == kSlowOpensToStart) {
+        startWorkers();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -12,7 +13,9 @@
 
 // Files opened and read on worker threads while the run converts the ones before them, so that
 // storage that answers late keeps several requests in flight. Only regular files are touched;
-// anything else, and every failure, is left for the run to meet at the file's turn.
+// anything else, and every failure, is left for the run to meet at the file's turn. On storage
+// that answers at once, handing a small file to a worker costs more than reading it, so the
+// workers may wait until the run's own opens are seen to be slow.
 
 /// The first bytes of a file, read before its turn; `taken` of `length` have been used.
 struct AheadBytes {
@@ -40,11 +43,20 @@ public:
     /// A larger file is only opened ahead and read at its turn: the run's own buffer, warm,
     /// costs less than fresh memory the size of the file.
     static constexpr std::size_t kFileAtMost = std::size_t{64} << 10;
+    /// An open that takes this long is a network's or a scanner's, not a local disk's cache.
+    static constexpr std::chrono::microseconds kSlowOpen{200};
+    /// This many slow opens in a row start the workers: one alone may be the scheduler's.
+    static constexpr int kSlowOpensToStart = 3;
 
-    /// Starts reading folder + names[i] from the first name on, up to `filesAhead` files past
-    /// the run's turn (0: none). The names must outlive this object.
+    enum class Start {
+        Now,          // from the first file on
+        OnSlowOpens,  // once the run's own opens are slow, from the file after
+    };
+
+    /// Reads folder + names[i], up to `filesAhead` files past the run's turn (0: none). The names
+    /// must outlive this object.
     ReadAhead(const std::vector<std::string>& names, std::string folder,
-              std::size_t filesAhead = kFilesAhead);
+              std::size_t filesAhead = kFilesAhead, Start start = Start::Now);
     /// Stops the workers, drops what they read and closes every file they opened.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -53,6 +65,8 @@ public:
     /// At the turn of names[index], in list order: what was read of it, if anything, and only
     /// while `path` still leads to that same file. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
+    /// The run opened the file at its turn itself, which took `took`.
+    void openedAtTurn(std::chrono::steady_clock::duration took);
     /// Waits until the workers have done all they may before the turn moves: for tests that
     /// must know what was read ahead.
     void waitUntilIdle();
@@ -65,6 +79,7 @@ private:
         std::optional<AheadFile> file;
     };
 
+    void startWorkers();
     void work(const std::stop_token& stop);
     /// The next index for a worker, or nothing once the run stops.
     std::optional<std::size_t> claim(const std::stop_token& stop);
@@ -85,5 +100,6 @@ private:
     std::size_t turn_ = 0;                // the run is at names_[turn_]
     std::size_t next_ = 0;                // the next file no worker has claimed yet
     std::size_t held_ = 0;                // bytes in Ready slots
+    int slowOpens_ = 0;                   // the run's own opens in a row that were slow
     std::vector<std::jthread> workers_;   // last: they stop and join before the rest goes
 };

@@ -179,16 +179,24 @@ public:
     std::optional<InputTextStream> OpenExistingFile(const std::string& path, ReadBuffer& buffer,
                                                     std::optional<AheadFile> ahead) const;
 
-    /// A service whose runs read each file only at its turn.
+    /// A service whose runs read each file at its turn until their own opens are slow, as on a
+    /// network share, and then keep ReadAhead::kFilesAhead files in flight. Windows runs read
+    /// each file only at its turn: a handle held ahead keeps the program that writes a file from
+    /// renaming over it.
     FileSystemObject() = default;
-    /// A service whose runs read up to `filesAhead` files ahead of their turn; 0 reads each
-    /// file only at its turn.
-    explicit FileSystemObject(std::size_t filesAhead) : filesAhead_(filesAhead) {}
+    /// A service whose runs read up to `filesAhead` files ahead of their turn, from `start` on;
+    /// 0 reads each file only at its turn.
+    explicit FileSystemObject(std::size_t filesAhead,
+                              ReadAhead::Start start = ReadAhead::Start::Now)
+        : filesAhead_(filesAhead), start_(start) {}
     std::size_t filesAhead() const { return filesAhead_; }
+    ReadAhead::Start readAheadStart() const { return start_; }
 
 private:
-    // Off unless asked for: on a local disk, handing each small file to a worker costs more than
-    // reading it (a run over 32,767 small files took 2.2 times as long), and on Windows a handle
-    // held ahead keeps the program that writes a file from renaming over it.
+#ifdef _WIN32
     std::size_t filesAhead_ = 0;
+#else
+    std::size_t filesAhead_ = ReadAhead::kFilesAhead;
+#endif
+    ReadAhead::Start start_ = ReadAhead::Start::OnSlowOpens;
 };
