@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include "generation/output_run.h"
 #include "test_support.h"
@@ -90,6 +91,25 @@ TEST_F(QtProgressDialogTest, AQuickRunNeverShowsIt) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].dialogShown);
     EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(6));
+}
+
+// 100 ms a file: the dialog never shows, but what the program has queued (a repaint, a screen
+// reader's question) is taken between files.
+TEST_F(QtProgressDialogTest, BeforeItShowsTheProgramsEventsAreTakenBetweenFiles) {
+    bool taken = false;
+    bool takenBeforeTheNextFile = false;
+    onTick = [&](int tick) {
+        if (tick == 2) {
+            QTimer::singleShot(0, &window, [&] { taken = true; });
+        } else if (tick == 4) {
+            takenBeforeTheNextFile = taken;
+            EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
+        }
+    };
+    const auto seen = run(steppingClock(100ms));
+    EXPECT_TRUE(takenBeforeTheNextFile);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].dialogShown);
 }
 
 // The clock is read once as the run starts and once a file: 400 ms a reading passes the second

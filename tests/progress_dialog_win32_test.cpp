@@ -113,6 +113,40 @@ TEST_F(Win32ProgressDialogRun, AQuitEndsTheRunAsCancelAndGoesOnToTheProgramsLoop
     EXPECT_EQ(quit.wParam, 7u);
 }
 
+// 100 ms a file, so that the window never shows: between files the owner is still repainted,
+// but a key the user pressed waits in the queue, as nothing is there yet that could stop the run.
+TEST_F(Win32ProgressDialogRun, BeforeItShowsRepaintsButLeavesTheUsersInput) {
+    ::ShowWindow(owner, SW_SHOWNA);
+    ::UpdateWindow(owner);
+    std::chrono::steady_clock::time_point now;
+    int readings = 0;
+    bool painted = false;
+    bool keyWaits = false;
+    const auto clock = [&] {
+        if (++readings == 2) {
+            ::InvalidateRect(owner, nullptr, TRUE);
+            ::PostMessageW(owner, WM_KEYDOWN, 'A', 0);
+        } else if (readings == 4) {
+            painted = ::GetUpdateRect(owner, nullptr, FALSE) == FALSE;
+            MSG key;
+            keyWaits = ::PeekMessageW(&key, owner, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) != FALSE;
+        }
+        now += std::chrono::milliseconds(100);
+        return now;
+    };
+    {
+        Win32ProgressDialog progress(owner, clock);
+        GenerateOutput(names, dir.folder(), dir.file("out.csv"), FileSystemObject(), boxes,
+                       progress);
+    }
+    EXPECT_TRUE(painted) << "the owner was not repainted during the run";
+    EXPECT_TRUE(keyWaits) << "the user's key was taken before a window could stop the run";
+    MSG key;
+    while (::PeekMessageW(&key, owner, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    }
+    EXPECT_EQ(boxes.shownOverDialog, std::vector<bool>{false});
+}
+
 // The window is laid out from its font, in dialog units, so that it grows with the screen's dots
 // per inch and every line of text fits at any of them.
 TEST(ProgressLookTest, GrowsWithTheScreenAndFitsItsText) {

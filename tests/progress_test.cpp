@@ -11,6 +11,7 @@ using namespace std::chrono_literals;
 
 using Due = ProgressPacing::Due;
 constexpr Due kNothing = Due::Nothing;
+constexpr Due kQuiet = Due::Quiet;
 constexpr Due kPump = Due::Pump;
 constexpr Due kPaint = Due::Paint;
 
@@ -43,10 +44,10 @@ TEST_P(ProgressPacingTest, ShowsAfterASecondThenRepaintsAFewTimesASecondAndPumps
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, ProgressPacingTest,
-    testing::Values(PacingCase{"AQuickRunNeverPaintsNorPumps",
-                               {10ms, 500ms, 999ms},
-                               {kNothing, kNothing, kNothing}},
-                    PacingCase{"PaintsFirstAtOneSecond", {999ms, 1000ms}, {kNothing, kPaint}},
+    testing::Values(PacingCase{"AQuickRunNeverPaintsNorTakesTheUsersEvents",
+                               {10ms, 19ms, 20ms, 39ms, 500ms, 999ms},
+                               {kNothing, kNothing, kQuiet, kNothing, kQuiet, kQuiet}},
+                    PacingCase{"PaintsFirstAtOneSecond", {999ms, 1000ms}, {kQuiet, kPaint}},
                     PacingCase{"ThenPumpsEvery20MsBetweenPaints",
                                {1000ms, 1019ms, 1020ms, 1039ms, 1040ms, 1100ms},
                                {kPaint, kNothing, kPump, kNothing, kPump, kPump}},
@@ -81,6 +82,7 @@ protected:
         calls.emplace_back("pump");
         cancelled_ = cancelled_ || cancelAt;
     }
+    void pumpQuietly() override { calls.emplace_back("quiet"); }
     bool cancelled() const override { return cancelled_; }
 
 private:
@@ -102,8 +104,8 @@ TEST(PacedProgressTest, MakesTheWindowOnceItIsDueThenUpdatesAndTakesEventsAtEach
     EXPECT_TRUE(window.report(2, 5, "c"));
     EXPECT_TRUE(window.report(3, 5, "d"));
     EXPECT_EQ(window.calls,
-              (std::vector<std::string>{"create", "update 2/5 2 of 5 files\nc", "pump",
-                                        "update 3/5 3 of 5 files\nd", "pump"}));
+              (std::vector<std::string>{"quiet", "quiet", "create", "update 2/5 2 of 5 files\nc",
+                                        "pump", "update 3/5 3 of 5 files\nd", "pump"}));
 }
 
 // 1000 ms to the first report, then 50 ms a report: a repaint every third, the events taken at
@@ -140,7 +142,9 @@ TEST(PacedProgressTest, ACancelStopsTheRunAtOnceAndAtEveryLaterReport) {
     EXPECT_TRUE(window.report(1, 5, "b"));
     EXPECT_FALSE(window.report(2, 5, "c")) << "Cancel pressed while the window took its events";
     EXPECT_FALSE(window.report(3, 5, "d"));
-    EXPECT_EQ(window.calls.size(), 3u) << "nothing more is shown once the user has stopped";
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"quiet", "quiet", "create",
+                                                      "update 2/5 2 of 5 files\nc", "pump"}))
+        << "nothing more is shown once the user has stopped";
 }
 
 TEST(ProgressTextTest, CountsFilesThenNamesTheNextOnItsOwnLine) {

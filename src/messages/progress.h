@@ -26,7 +26,8 @@ public:
 /// When a progress window over a run paints and takes its events, in every front: not before
 /// the run has lasted about a second, so that a quick run never shows one; then a repaint a few
 /// times a second, never once a file, and the window's events taken far more often, so that it
-/// answers a click or a screen reader at once.
+/// answers a click or a screen reader at once. Before it shows, the program's events but the
+/// user's are taken as often, so that its window repaints and answers a screen reader too.
 class ProgressPacing {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -34,10 +35,12 @@ public:
     static constexpr std::chrono::milliseconds kRepaintEvery{150};
     static constexpr std::chrono::milliseconds kPumpEvery{20};
 
-    /// What is due: nothing, the window's events only, or a repaint and then its events.
-    enum class Due { Nothing, Pump, Paint };
+    /// What is due: nothing, the events but the user's (before the window), the window's events,
+    /// or a repaint and then its events.
+    enum class Due { Nothing, Quiet, Pump, Paint };
 
-    explicit ProgressPacing(Clock clock) : clock_(std::move(clock)), start_(clock_()) {}
+    explicit ProgressPacing(Clock clock)
+        : clock_(std::move(clock)), start_(clock_()), pumpedAt_(start_) {}
 
     /// Reads the clock once: what to do now.
     Due due() {
@@ -47,9 +50,9 @@ public:
             paintedAt_ = pumpedAt_ = now;
             return Due::Paint;
         }
-        if (painted_ && now - pumpedAt_ >= kPumpEvery) {
+        if (now - pumpedAt_ >= kPumpEvery) {
             pumpedAt_ = now;
-            return Due::Pump;
+            return painted_ ? Due::Pump : Due::Quiet;
         }
         return Due::Nothing;
     }
@@ -84,6 +87,10 @@ public:
         if (due == ProgressPacing::Due::Nothing) {
             return true;
         }
+        if (due == ProgressPacing::Due::Quiet) {
+            pumpQuietly();
+            return true;
+        }
         if (due == ProgressPacing::Due::Paint) {
             if (!made_) {
                 create();
@@ -103,6 +110,9 @@ protected:
     /// Takes the window's pending events: its repaints, a click on Cancel, a screen reader's
     /// questions. Called only once the window is made.
     virtual void pumpEvents() = 0;
+    /// Before the window is made: takes the program's pending events but the user's, which wait
+    /// for the window that can stop the run (repaints, a screen reader's questions).
+    virtual void pumpQuietly() = 0;
     /// Whether the user has asked to stop; false before the window is made.
     virtual bool cancelled() const = 0;
 

@@ -44,6 +44,10 @@ void QtProgressDialog::pumpEvents() {
     QCoreApplication::processEvents();
 }
 
+void QtProgressDialog::pumpQuietly() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool QtProgressDialog::cancelled() const {
     return dialog_ != nullptr && dialog_->wasCanceled();
 }

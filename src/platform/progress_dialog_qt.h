@@ -25,6 +25,7 @@ private:
     void create() override;
     void update(int done, int total, const std::string& text) override;
     void pumpEvents() override;
+    void pumpQuietly() override;
     bool cancelled() const override;
 
     QPointer<QWidget> window_;

@@ -133,6 +133,18 @@ void Win32ProgressDialog::update(int done, int total, const std::string& text) {
                      wideOf(lineEnd == std::string::npos ? "" : text.substr(lineEnd + 1)).c_str());
 }
 
+void Win32ProgressDialog::pumpQuietly() {
+    // Repaints, and answers what is sent from elsewhere, such as a screen reader's questions;
+    // the user's input waits for the window that can stop the run. Bounded: a window that never
+    // validates what it paints would be painted for ever.
+    constexpr int kMostMessages = 64;
+    MSG message;
+    constexpr UINT kQuiet = PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE;
+    for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, 0, 0, kQuiet); ++i) {
+        ::DispatchMessageW(&message);
+    }
+}
+
 void Win32ProgressDialog::pumpEvents() {
     // Repaints both windows and takes Cancel, Escape and the close box.
     MSG message;

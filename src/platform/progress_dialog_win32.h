@@ -43,6 +43,7 @@ private:
     void makeControls(const ProgressLook& look);
     void update(int done, int total, const std::string& text) override;
     void pumpEvents() override;
+    void pumpQuietly() override;
     bool cancelled() const override { return cancelled_; }
     void close();
 
