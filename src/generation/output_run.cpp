@@ -164,12 +164,12 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
 std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
                                             const FileSystemObject& fsoFiles, ReadAhead& ahead,
                                             std::size_t index) {
+    std::optional<std::chrono::steady_clock::time_point> opening;
     if (auto early = ahead.take(index, path)) {
         input_ = fsoFiles.OpenExistingFile(path, buffer_, std::move(early));
     } else {
-        const auto opening = std::chrono::steady_clock::now();
+        opening = std::chrono::steady_clock::now();
         input_ = fsoFiles.OpenExistingFile(path, buffer_);
-        ahead.openedAtTurn(std::chrono::steady_clock::now() - opening);
     }
     if (!input_) {
         return Ending{messages::inputFileMissing(path)};
@@ -178,6 +178,11 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     // it only once it was made, or a mount the early test could not see.
     if (input_->isFile(output->identity())) {
         return Ending{messages::outputIsInput(outputName_), false};
+    }
+    if (opening) {
+        // How long the storage takes to answer: the open and the first bytes.
+        input_->AtEndOfStream();
+        ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening);
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
     strRow.Append(inSystemCodePage(name));

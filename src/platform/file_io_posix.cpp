@@ -52,6 +52,10 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
+void readSoon(const FileHandle& file) {
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);  // only advice: nothing to report
+}
+
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
     return ::read(file.get(), into, size);
 }

@@ -141,6 +141,8 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(reinterpret_cast<NativeHandle>(handle));
 }
 
+void readSoon(const FileHandle& /*file*/) {}  // the cache manager reads ahead of each file itself
+
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
     DWORD got = 0;
     if (!::ReadFile(nativeOf(file), into, static_cast<DWORD>(std::min(size, kMostAtOnce)), &got,

@@ -156,12 +156,17 @@ std::optional<AheadFile> ReadAhead::open(const std::string& path) {
         return std::nullopt;
     }
     file.status = *status;
-    if (status->size == 0 || status->size > kFileAtMost) {
-        return file;  // opened only: read at its turn
+    if (status->size == 0) {
+        return file;
+    }
+    if (status->size > kFileAtMost) {
+        readSoon(file.handle);  // the storage reads it while the files before it are converted
+        return file;
     }
     const auto size = static_cast<std::size_t>(status->size);
     const std::size_t capacity = size + kSlack;
     if (!reserve(capacity)) {
+        readSoon(file.handle);
         return file;
     }
     try {

@@ -15,7 +15,7 @@
 // storage that answers late keeps several requests in flight. Only regular files are touched;
 // anything else, and every failure, is left for the run to meet at the file's turn. On storage
 // that answers at once, handing a small file to a worker costs more than reading it, so the
-// workers may wait until the run's own opens are seen to be slow.
+// workers may wait until the storage is seen to answer late: a network share, a cold disk.
 
 /// The first bytes of a file, read before its turn; `taken` of `length` have been used.
 struct AheadBytes {
@@ -40,10 +40,11 @@ public:
     static constexpr std::size_t kWorkers = 8;
     /// The most bytes held for files not yet at their turn.
     static constexpr std::size_t kHeldAtMost = std::size_t{8} << 20;
-    /// A larger file is only opened ahead and read at its turn: the run's own buffer, warm,
-    /// costs less than fresh memory the size of the file.
+    /// A larger file is only opened ahead, the system asked to read it soon, and read at its
+    /// turn: the run's own buffer, warm, costs less than fresh memory the size of the file.
     static constexpr std::size_t kFileAtMost = std::size_t{64} << 10;
-    /// An open that takes this long is a network's or a scanner's, not a local disk's cache.
+    /// An open and first read that take this long are a network's, a scanner's or a cold
+    /// disk's, not the page cache's.
     static constexpr std::chrono::microseconds kSlowOpen{200};
     /// This many slow opens in a row start the workers: one alone may be the scheduler's.
     static constexpr int kSlowOpensToStart = 3;
@@ -65,7 +66,7 @@ public:
     /// At the turn of names[index], in list order: what was read of it, if anything, and only
     /// while `path` still leads to that same file. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
-    /// The run opened the file at its turn itself, which took `took`.
+    /// The run opened the file at its turn itself and read its first bytes, which took `took`.
     void openedAtTurn(std::chrono::steady_clock::duration took);
     /// Waits until the workers have done all they may before the turn moves: for tests that
     /// must know what was read ahead.

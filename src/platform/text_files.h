@@ -180,9 +180,9 @@ public:
                                                     std::optional<AheadFile> ahead) const;
 
     /// A service whose runs read each file at its turn until their own opens are slow, as on a
-    /// network share, and then keep ReadAhead::kFilesAhead files in flight. Windows runs read
-    /// each file only at its turn: a handle held ahead keeps the program that writes a file from
-    /// renaming over it.
+    /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight. Windows
+    /// runs read each file only at its turn: a handle held ahead keeps the program that writes a
+    /// file from renaming over it.
     FileSystemObject() = default;
     /// A service whose runs read up to `filesAhead` files ahead of their turn, from `start` on;
     /// 0 reads each file only at its turn.
