@@ -18,7 +18,7 @@ class WindowStateTest : public testing::Test {
 protected:
     std::string chooseInputs(const Paths& paths) {
         dialog.choices.push_back(paths);
-        return state.browseInputFile();
+        return state.browseInputFile().value();
     }
     void generate(const std::string& outputName) {
         NoProgress progress;
@@ -77,7 +77,7 @@ TEST_F(WindowStateTest, ACancelledOrFailedChoiceLeavesTheListEmptyAndTheFolderAs
 TEST_F(WindowStateTest, TheOutputButtonGivesTheFullPathAndMovesTheCurrentFolder) {
     fs::create_directory(dir.file("out"));
     dialog.choices.push_back(Paths{dir.file("out/SUMMARY.TXT")});
-    EXPECT_EQ(state.browseOutputFile(), dir.file("out/SUMMARY.TXT"));
+    EXPECT_EQ(state.browseOutputFile().value(), dir.file("out/SUMMARY.TXT"));
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_FALSE(dialog.shown[0].open);
     EXPECT_EQ(fs::current_path(), fs::path(nativePath(dir.file("out"))));
@@ -128,16 +128,22 @@ TEST_F(WindowStateTest, TheOutputBoxTakesOneDroppedFileByItsFullPath) {
                                         messages::droppedNotAFile(test::bytesOf(dir.path()))}));
 }
 
-// The progress window and the run's questions take events: a drop among them must wait.
-TEST_F(WindowStateTest, ADropWhileARunWorksChangesNothing) {
+// The run's windows take events, and a screen reader's press or a drop may come among them:
+// each action then does nothing, and the run goes on over the selection it started with.
+TEST_F(WindowStateTest, EveryActionWhileARunWorksChangesNothing) {
     for (const char* name : {"A.TXT", "B.TXT"}) {
         test::writeFile(dir.file(name), std::string("Time of report=") + name + "\r\n");
     }
-    struct DroppingProgress : ProgressSink {
-        DroppingProgress(WindowState& into, std::string path)
+    struct ActingProgress : ProgressSink {
+        ActingProgress(WindowState& into, std::string path)
             : state(into), dropped(std::move(path)) {}
         bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override {
             answers.push_back(state.dropInputFiles({dropped}));
+            answers.push_back(state.dropOutputFile({dropped}));
+            answers.push_back(state.browseInputFile());
+            answers.push_back(state.browseOutputFile());
+            NoProgress inner;
+            state.generateOutput(dropped, inner);
             return true;
         }
         WindowState& state;
@@ -145,10 +151,15 @@ TEST_F(WindowStateTest, ADropWhileARunWorksChangesNothing) {
         std::vector<std::optional<std::string>> answers;
     } progress(state, dir.file("B.TXT"));
     chooseInputs({dir.file("A.TXT"), dir.file("B.TXT")});
+    dialog.choices.push_back(Paths{dir.file("B.TXT")});  // what a browse in the run would choose
     state.generateOutput(dir.file("out.csv"), progress);
-    EXPECT_EQ(progress.answers, (std::vector<std::optional<std::string>>(2, std::nullopt)));
+    EXPECT_EQ(progress.answers, (std::vector<std::optional<std::string>>(8, std::nullopt)));
+    EXPECT_EQ(boxes.shown.size(), 1u) << "only the run's summary";
+    EXPECT_EQ(dialog.shown.size(), 1u) << "a file dialog came up during the run";
     EXPECT_EQ(state.inputFiles(), (Paths{"A.TXT", "B.TXT"}));
     EXPECT_EQ(test::readFile(dir.file("out.csv")), "A.TXT,A.TXT\r\nB.TXT,B.TXT\r\n");
+    EXPECT_EQ(test::readFile(dir.file("B.TXT")), "Time of report=B.TXT\r\n")
+        << "a second run inside the first wrote over an input";
     EXPECT_EQ(state.dropInputFiles({dir.file("B.TXT")}), "B.TXT");
 }
 

@@ -180,7 +180,8 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         return Ending{messages::outputIsInput(outputName_), false};
     }
     if (opening) {
-        // How long the storage takes to answer: the open and the first bytes.
+        // The first bytes come here rather than a moment later, so that the time tells how late
+        // the storage answers: a network share's or a cold disk's, not the page cache's.
         input_->AtEndOfStream();
         ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening);
     }

@@ -181,11 +181,19 @@ QWidget* Formatter::makeControl(const form::Control& control) {
 }
 
 void Formatter::browseInputFile() {
-    RunHandler(boxes_, [this] { txtInputFile->setText(fromBytes(state_.browseInputFile())); });
+    RunHandler(boxes_, [this] {
+        if (const auto text = state_.browseInputFile()) {
+            txtInputFile->setText(fromBytes(*text));
+        }
+    });
 }
 
 void Formatter::browseOutputFile() {
-    RunHandler(boxes_, [this] { txtOutputFile->setText(fromBytes(state_.browseOutputFile())); });
+    RunHandler(boxes_, [this] {
+        if (const auto text = state_.browseOutputFile()) {
+            txtOutputFile->setText(fromBytes(*text));
+        }
+    });
 }
 
 void Formatter::generateOutput() {

@@ -284,13 +284,17 @@ void Formatter::perform(form::Action action) {
 
 void Formatter::browseInputFile() {
     RunHandler(boxes_, [this] {
-        ::SetWindowTextW(txtInputFile, wideOf(state_.browseInputFile()).c_str());
+        if (const auto text = state_.browseInputFile()) {
+            ::SetWindowTextW(txtInputFile, wideOf(*text).c_str());
+        }
     });
 }
 
 void Formatter::browseOutputFile() {
     RunHandler(boxes_, [this] {
-        ::SetWindowTextW(txtOutputFile, wideOf(state_.browseOutputFile()).c_str());
+        if (const auto text = state_.browseOutputFile()) {
+            ::SetWindowTextW(txtOutputFile, wideOf(*text).c_str());
+        }
     });
 }
 

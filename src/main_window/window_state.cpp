@@ -23,14 +23,16 @@ private:
 WindowState::WindowState(MessageService& boxes, CommonDialog& dialog)
     : boxes_(boxes), CommonDialog1(dialog) {}
 
-std::string WindowState::browseInputFile() {
+std::optional<std::string> WindowState::browseInputFile() {
+    if (running_) {
+        return std::nullopt;
+    }
     // Emptied first: a cancelled or failed choice leaves no selection behind.
     colInputFiles.clear();
     return take(chooseInputFiles(CommonDialog1));
 }
 
 std::optional<std::string> WindowState::dropInputFiles(const std::vector<std::string>& paths) {
-    // A run reads the selection in place; its progress window and questions take events.
     if (running_) {
         return std::nullopt;
     }
@@ -43,7 +45,7 @@ std::optional<std::string> WindowState::dropInputFiles(const std::vector<std::st
 }
 
 std::optional<std::string> WindowState::dropOutputFile(const std::vector<std::string>& paths) {
-    if (paths.empty()) {
+    if (running_ || paths.empty()) {
         return std::nullopt;
     }
     if (paths.size() > 1) {
@@ -63,11 +65,17 @@ std::string WindowState::take(InputChoice choice) {
     return std::move(choice.boxText);
 }
 
-std::string WindowState::browseOutputFile() {
+std::optional<std::string> WindowState::browseOutputFile() {
+    if (running_) {
+        return std::nullopt;
+    }
     return chooseOutputFile(CommonDialog1);
 }
 
 void WindowState::generateOutput(const std::string& outputName, ProgressSink& progress) {
+    if (running_) {
+        return;
+    }
     const Raised running(running_);
     GenerateOutput(colInputFiles, strInputFolder, outputName, fsoFiles, boxes_, progress);
 }

@@ -19,13 +19,16 @@ public:
     WindowState(const WindowState&) = delete;
     WindowState& operator=(const WindowState&) = delete;
 
+    // While a run works, every action below does nothing, without a word: the run reads the
+    // selection in place, and its windows take events that a screen reader or a drop may bring.
+
     /// "Browse..." beside the input box: replaces the input selection; gives the box's text.
-    std::string browseInputFile();
+    std::optional<std::string> browseInputFile();
     /// "Browse..." beside the output box: gives the output box's text.
-    std::string browseOutputFile();
+    std::optional<std::string> browseOutputFile();
     /// Files dropped on the window, by full path: replaces the input selection as choosing them
     /// in the open dialog would, and gives the box's text. When one is not a file: nothing, after
-    /// a message, and the selection stays as it was. While a run works: nothing, without a word.
+    /// a message, and the selection stays as it was.
     std::optional<std::string> dropInputFiles(const std::vector<std::string>& paths);
     /// Files dropped on the output box: the one file's full path, for the box. Several, or one
     /// that is not a file: nothing, after a message.

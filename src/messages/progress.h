@@ -89,7 +89,7 @@ public:
         }
         if (due == ProgressPacing::Due::Quiet) {
             pumpQuietly();
-            return true;
+            return !cancelled();
         }
         if (due == ProgressPacing::Due::Paint) {
             if (!made_) {
@@ -113,7 +113,7 @@ protected:
     /// Before the window is made: takes the program's pending events but the user's, which wait
     /// for the window that can stop the run (repaints, a screen reader's questions).
     virtual void pumpQuietly() = 0;
-    /// Whether the user has asked to stop; false before the window is made.
+    /// Whether the user has asked to stop, or the program is ending.
     virtual bool cancelled() const = 0;
 
 private:

@@ -96,9 +96,9 @@ struct FileStatus {
 
 /// Opens for reading; never blocks, so a FIFO returns at once. No handle, errno set, on failure.
 FileHandle openForReading(const std::string& path);
-/// Asks the system to start reading the whole file now, for a read a little later; where it
-/// cannot, nothing.
-void readSoon(const FileHandle& file);
+/// Asks the system to start reading the file's first `bytes` now, for a read a little later;
+/// where it cannot, nothing.
+void readSoon(const FileHandle& file, std::uint64_t bytes);
 /// Reads up to `size` bytes: how many, 0 at the end, or -1 with errno set.
 long long readSome(const FileHandle& file, char* into, std::size_t size);
 /// Writes up to `size` bytes: how many, or -1 with errno set.

@@ -52,8 +52,9 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
-void readSoon(const FileHandle& file) {
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_WILLNEED);  // only advice: nothing to report
+void readSoon(const FileHandle& file, std::uint64_t bytes) {
+    // Only advice: nothing to report.
+    ::posix_fadvise(file.get(), 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
 }
 
 long long readSome(const FileHandle& file, char* into, std::size_t size) {

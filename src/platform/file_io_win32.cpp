@@ -141,7 +141,8 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(reinterpret_cast<NativeHandle>(handle));
 }
 
-void readSoon(const FileHandle& /*file*/) {}  // the cache manager reads ahead of each file itself
+// Windows runs read no file ahead of its turn, so nothing asks.
+void readSoon(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
 
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
     DWORD got = 0;

@@ -138,9 +138,15 @@ void Win32ProgressDialog::pumpQuietly() {
     // the user's input waits for the window that can stop the run. Bounded: a window that never
     // validates what it paints would be painted for ever.
     constexpr int kMostMessages = 64;
-    MSG message;
     constexpr UINT kQuiet = PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE;
+    MSG message;
     for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, 0, 0, kQuiet); ++i) {
+        if (message.message == WM_QUIT) {
+            // Not promised to stay behind the filter: it must reach the program's loop.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            cancelled_ = true;
+            return;
+        }
         ::DispatchMessageW(&message);
     }
 }

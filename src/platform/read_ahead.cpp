@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 using namespace file_io;
@@ -23,10 +24,16 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
 }
 
 void ReadAhead::startWorkers() {
-    const std::size_t workers = std::min({kWorkers, slots_.size(), names_.size() - 1});
-    workers_.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) {
-        workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+    // The files past the run's own: from the first one's turn, or from where the run is now.
+    const std::size_t left = names_.size() - std::max<std::size_t>(next_, 1);
+    const std::size_t workers = std::min({kWorkers, slots_.size(), left});
+    try {
+        workers_.reserve(workers);
+        for (std::size_t i = 0; i < workers; ++i) {
+            workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+        }
+    } catch (const std::system_error&) {
+        // No more threads for this process: the run goes on with those that started, or alone.
     }
 }
 
@@ -160,13 +167,13 @@ std::optional<AheadFile> ReadAhead::open(const std::string& path) {
         return file;
     }
     if (status->size > kFileAtMost) {
-        readSoon(file.handle);  // the storage reads it while the files before it are converted
+        // Its first bytes come in while the files before it are converted.
+        readSoon(file.handle, std::min(status->size, kReadSoonAtMost));
         return file;
     }
     const auto size = static_cast<std::size_t>(status->size);
     const std::size_t capacity = size + kSlack;
     if (!reserve(capacity)) {
-        readSoon(file.handle);
         return file;
     }
     try {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,9 +41,12 @@ public:
     static constexpr std::size_t kWorkers = 8;
     /// The most bytes held for files not yet at their turn.
     static constexpr std::size_t kHeldAtMost = std::size_t{8} << 20;
-    /// A larger file is only opened ahead, the system asked to read it soon, and read at its
-    /// turn: the run's own buffer, warm, costs less than fresh memory the size of the file.
+    /// A larger file is only opened ahead and read at its turn: the run's own buffer, warm,
+    /// costs less than fresh memory the size of the file.
     static constexpr std::size_t kFileAtMost = std::size_t{64} << 10;
+    /// Of a file only opened ahead, the system is asked to read this much soon: what the run
+    /// reads first, without the page cache filling with files far larger than the run's reads.
+    static constexpr std::uint64_t kReadSoonAtMost = std::uint64_t{1} << 20;
     /// An open and first read that take this long are a network's, a scanner's or a cold
     /// disk's, not the page cache's.
     static constexpr std::chrono::microseconds kSlowOpen{200};
