@@ -133,6 +133,17 @@ void Win32ProgressDialog::update(int done, int total, const std::string& text) {
                      wideOf(lineEnd == std::string::npos ? "" : text.substr(lineEnd + 1)).c_str());
 }
 
+bool Win32ProgressDialog::passedOnQuit(const MSG& message) {
+    if (message.message != WM_QUIT) {
+        return false;
+    }
+    // The program is ending (its window closed): the run stops as Cancel stops it, and the quit
+    // goes on to the loop that ends the program, which would otherwise wait on with no window.
+    ::PostQuitMessage(static_cast<int>(message.wParam));
+    cancelled_ = true;
+    return true;
+}
+
 void Win32ProgressDialog::pumpQuietly() {
     // Repaints, and answers what is sent from elsewhere, such as a screen reader's questions;
     // the user's input waits for the window that can stop the run. Bounded: a window that never
@@ -141,10 +152,7 @@ void Win32ProgressDialog::pumpQuietly() {
     constexpr UINT kQuiet = PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE;
     MSG message;
     for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, 0, 0, kQuiet); ++i) {
-        if (message.message == WM_QUIT) {
-            // Not promised to stay behind the filter: it must reach the program's loop.
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            cancelled_ = true;
+        if (passedOnQuit(message)) {  // not promised to stay behind the filter
             return;
         }
         ::DispatchMessageW(&message);
@@ -155,12 +163,7 @@ void Win32ProgressDialog::pumpEvents() {
     // Repaints both windows and takes Cancel, Escape and the close box.
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // The program is ending (its window closed): the run stops as Cancel stops it, and
-            // the quit goes on to the loop that ends the program, which would otherwise wait on
-            // with no window.
-            ::PostQuitMessage(static_cast<int>(message.wParam));
-            cancelled_ = true;
+        if (passedOnQuit(message)) {
             return;
         }
         if (!::IsDialogMessageW(window(), &message)) {

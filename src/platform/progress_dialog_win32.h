@@ -44,6 +44,8 @@ private:
     void update(int done, int total, const std::string& text) override;
     void pumpEvents() override;
     void pumpQuietly() override;
+    /// Whether `message` ends the program: then the run stops, and the quit is posted again.
+    bool passedOnQuit(const MSG& message);
     bool cancelled() const override { return cancelled_; }
     void close();
 
