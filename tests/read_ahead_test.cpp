@@ -22,20 +22,21 @@ std::string bytesOf(const std::optional<AheadFile>& file) {
     return {file->bytes.data.get(), file->bytes.length};
 }
 
-struct KindCase {
+// What is done at a path, and what the run then takes of it at its turn.
+struct PathCase {
     const char* name;
-    std::function<void(const std::string& path)> make;
+    std::function<void(const std::string& path)> act;
     std::string taken;
 };
 
-class ReadAheadKindTest : public testing::TestWithParam<KindCase> {};
+class ReadAheadKindTest : public testing::TestWithParam<PathCase> {};
 
 // Only what can be read without waiting is read; the rest is met at its turn as if alone.
 TEST_P(ReadAheadKindTest, ReadsOnlyRegularFilesThatMayBeHeld) {
     test::TempDir dir;
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
-    GetParam().make(dir.file(names[1]));
+    GetParam().act(dir.file(names[1]));
     ReadAhead ahead(names, dir.folder());
     ahead.waitUntilIdle();
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
@@ -45,18 +46,18 @@ TEST_P(ReadAheadKindTest, ReadsOnlyRegularFilesThatMayBeHeld) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReadAheadKindTest,
     testing::Values(
-        KindCase{"AStatisticsFileWhole", [](const std::string& p) { test::writeFile(p, kReport); },
+        PathCase{"AStatisticsFileWhole", [](const std::string& p) { test::writeFile(p, kReport); },
                  kReport},
-        KindCase{"AnEmptyFileOpenedOnly", [](const std::string& p) { test::writeFile(p, ""); }, ""},
-        KindCase{"AFileTooLargeToHoldOpenedOnly",
+        PathCase{"AnEmptyFileOpenedOnly", [](const std::string& p) { test::writeFile(p, ""); }, ""},
+        PathCase{"AFileTooLargeToHoldOpenedOnly",
                  [](const std::string& p) {
                      test::writeFile(p, std::string(ReadAhead::kFileAtMost + 1, 'x'));
                  },
                  ""},
-        KindCase{"NothingThere", [](const std::string&) {}, "(at its turn)"},
-        KindCase{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); },
+        PathCase{"NothingThere", [](const std::string&) {}, "(at its turn)"},
+        PathCase{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); },
                  "(at its turn)"},
-        KindCase{"AFifoNeverOpened",
+        PathCase{"AFifoNeverOpened",
                  [](const std::string& p) {
                      if (!test::makeFifo(p)) {
                          std::filesystem::create_directory(p);  // none on Windows
@@ -105,13 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartCase{"SlowNowAndThen", {kSlow, kSlow, kQuick, kSlow, kSlow}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ChangeCase {
-    const char* name;
-    std::function<void(const std::string& path)> change;
-    std::string taken;
-};
-
-class ReadAheadChangeTest : public testing::TestWithParam<ChangeCase> {};
+class ReadAheadChangeTest : public testing::TestWithParam<PathCase> {};
 
 // Read ahead, then changed before its turn: only the very file that was read is taken.
 TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
@@ -125,26 +120,26 @@ TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
     test::writeFile(dir.file(names[1]), kReport);
     ReadAhead ahead(names, dir.folder());
     ahead.waitUntilIdle();
-    GetParam().change(dir.file(names[1]));
+    GetParam().act(dir.file(names[1]));
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
     EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ReadAheadChangeTest,
-    testing::Values(ChangeCase{"Unchanged", [](const std::string&) {}, kReport},
-                    ChangeCase{"ReplacedByAnotherOfTheSameSize",
-                               [](const std::string& p) {
-                                   test::writeFile(p + ".new", std::string(kReport.size(), 'x'));
-                                   std::filesystem::rename(p + ".new", p);
-                               },
-                               "(at its turn)"},
-                    ChangeCase{
+    testing::Values(PathCase{"Unchanged", [](const std::string&) {}, kReport},
+                    PathCase{"ReplacedByAnotherOfTheSameSize",
+                             [](const std::string& p) {
+                                 test::writeFile(p + ".new", std::string(kReport.size(), 'x'));
+                                 std::filesystem::rename(p + ".new", p);
+                             },
+                             "(at its turn)"},
+                    PathCase{
                         "RewrittenInPlaceLonger",
                         [](const std::string& p) { test::writeFile(p, kReport + "More=1\r\n"); },
                         "(at its turn)"},
-                    ChangeCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
-                               "(at its turn)"}),
+                    PathCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
+                             "(at its turn)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Calls `act` with each report before the run looks at that file, so that a test can change
