@@ -69,7 +69,7 @@ int errnoOf(DWORD error) {
 }
 
 std::wstring systemPath(const std::string& path) {
-    const std::wstring given = wideOf(path);
+    std::wstring given = wideOf(path);
     constexpr std::wstring_view kLong = L"\\\\?\\";
     if (given.empty() || given.starts_with(kLong)) {
         return given;

@@ -145,9 +145,10 @@ std::wstring besideName(const std::wstring& folder, std::wstring_view ending) {
     std::random_device random;
     const std::uint64_t value = (std::uint64_t{random()} << 32) | random();
     std::array<char, 16> hex{};
-    const auto end = std::to_chars(hex.data(), hex.data() + hex.size(), value, 16).ptr;
+    const auto written = std::to_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    const std::string digits(hex.data(), written.ptr);
     return folder + std::wstring(kBesidePrefix) + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::wstring(hex.data(), end) + std::wstring(ending);
+           std::wstring(digits.begin(), digits.end()) + std::wstring(ending);
 }
 
 constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
