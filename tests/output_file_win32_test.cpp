@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "generation/output_run.h"
+#include "platform/file_io_win32.h"
 #include "platform/output_file.h"
 #include "platform/output_file_win32.h"
 #include "platform/win32_text.h"
@@ -154,6 +155,26 @@ INSTANTIATE_TEST_SUITE_P(
                      return folder + "\\";
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under Wine those names pass whether or not the system calls get full names (Wine has no
+// MAX_PATH, and its ReplaceFileW cuts at backslashes only when it makes a name of its own): what
+// Windows is given is checked here.
+TEST(SystemPathTest, IsTheFullNameWithTheLongPrefixFromMaxPathOn) {
+    const test::KeepCurrentDirectory keep;
+    const test::TempDir dir;
+    std::filesystem::current_path(dir.path());
+    const std::wstring root = wideOf(test::bytesOf(dir.path()));
+    const std::string driveless = test::bytesOf(dir.path()).substr(2);
+    EXPECT_EQ(systemPath("summary.csv"), root + L"\\summary.csv");
+    EXPECT_EQ(systemPath(driveless + "\\old.csv"), root + L"\\old.csv");
+    EXPECT_EQ(systemPath(driveless + "/sub/../old.csv"), root + L"\\old.csv");
+    const std::string deep = std::string(300, 'd');
+    EXPECT_EQ(systemPath(deep), L"\\\\?\\" + root + L"\\" + wideOf(deep));
+    EXPECT_EQ(systemPath("\\\\server\\share\\" + deep),
+              L"\\\\?\\UNC\\server\\share\\" + wideOf(deep));
+    EXPECT_EQ(systemPath("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");  // already the system's
+    EXPECT_EQ(systemPath(""), L"");
+}
 
 // A holder who shares reading and writing but not deleting, as Python's open() and many log
 // viewers hold a file: ReplaceFileW would fail after the whole run, so the rows go into the file
