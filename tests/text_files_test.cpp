@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32_text.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -248,9 +250,20 @@ TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
               report);
 }
 
+#ifdef _WIN32
+// The output's failures in the system's words, with its number.
+std::string systemWords(DWORD error) {
+    return systemTextOf(error) + " (system error " + std::to_string(error) + ")";
+}
+#endif
+
 const std::vector<WriteFailureCase> kWriteFailures = {
     {"MissingFolder", [](const auto& d) { return d.file("no/out.txt"); },
+#ifdef _WIN32
+     "Cannot create output file %: " + systemWords(ERROR_PATH_NOT_FOUND) + " #76"},
+#else
      "Cannot create output file %: No such file or directory #76"},
+#endif
     {"AFolder", [](const auto& d) { return test::bytesOf(d.path()); },
      "Cannot create output file %: Is a directory #75"},
 #ifndef _WIN32
@@ -357,7 +370,7 @@ TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
 }
 
 // A file a spreadsheet holds open: numbered 70 as before, in the system's words rather than the
-// runtime's "Permission denied", whether it is read or written.
+// runtime's "Permission denied", whether it is read or written; the output's with the number.
 TEST(WindowsNamesTest, AFileHeldOpenByAnotherProgramIsToldInTheSystemsWords) {
     test::TempDir dir;
     const std::string path = dir.file("held.csv");
@@ -369,15 +382,10 @@ TEST(WindowsNamesTest, AFileHeldOpenByAnotherProgramIsToldInTheSystemsWords) {
     const std::string read = failureOf([&] { FileSystemObject().OpenExistingFile(path, buffer); });
     const std::string written = failureOf([&] { FileSystemObject().CreateTextFile(path); });
     ::CloseHandle(held);
-    // The words of ERROR_SHARING_VIOLATION: Windows's own, and Wine's.
-    const auto toldAsHeld = [](const std::string& told, const std::string& what) {
-        return told == what +
-                           "The process cannot access the file because it is being used by "
-                           "another process. #70" ||
-               told == what + "Sharing violation. #70";
-    };
-    EXPECT_PRED2(toldAsHeld, read, "Cannot open input file " + path + ": ");
-    EXPECT_PRED2(toldAsHeld, written, "Cannot create output file " + path + ": ");
+    EXPECT_EQ(read, "Cannot open input file " + path + ": " +
+                        systemTextOf(ERROR_SHARING_VIOLATION) + " #70");
+    EXPECT_EQ(written, "Cannot create output file " + path + ": " +
+                           systemWords(ERROR_SHARING_VIOLATION) + " #70");
     EXPECT_EQ(test::readFile(path), "Time of report=t\r\n");
 }
 
@@ -387,7 +395,9 @@ TEST(WindowsNamesTest, AReadOnlyOutputIsAFailureNumbered70) {
     std::filesystem::permissions(nativePath(dir.file("locked.txt")),
                                  std::filesystem::perms::owner_read);
     EXPECT_EQ(failureOf([&] { FileSystemObject().CreateTextFile(dir.file("locked.txt")); }),
-              "Cannot create output file " + dir.file("locked.txt") + ": Permission denied #70");
+              "Cannot create output file " + dir.file("locked.txt") + ": " +
+                  systemWords(ERROR_ACCESS_DENIED) + " #70");
+    EXPECT_EQ(test::readFile(dir.file("locked.txt")), "keep");
     std::filesystem::permissions(nativePath(dir.file("locked.txt")),
                                  std::filesystem::perms::owner_all);
 }

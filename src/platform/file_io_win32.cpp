@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "platform/win32_text.h"
 
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
@@ -68,6 +66,36 @@ int errnoOf(DWORD error) {
         default:
             return EINVAL;
     }
+}
+
+std::wstring systemPath(const std::string& path) {
+    std::wstring given = wideOf(path);
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    if (given.empty() || given.starts_with(kLong)) {
+        return given;
+    }
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()),
+                                              full.data(), nullptr);
+        if (size == 0) {
+            return given;
+        }
+        const bool fits = size < full.size();  // else the size it needs, its NUL counted
+        full.resize(fits ? size : size + 1);
+        if (fits) {
+            break;
+        }
+    }
+    constexpr std::wstring_view kDevice = L"\\\\.\\";
+    constexpr std::wstring_view kShare = L"\\\\";
+    if (full.size() < MAX_PATH || full.starts_with(kDevice)) {
+        return full;
+    }
+    if (full.starts_with(kShare)) {
+        return std::wstring(kLong) + L"UNC\\" + full.substr(kShare.size());
+    }
+    return std::wstring(kLong) + full;
 }
 
 namespace {
@@ -131,7 +159,7 @@ namespace file_io {
 // while the run holds it, as when the run reads it only at its turn: a file read ahead keeps no
 // one from it.
 FileHandle openForReading(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(nativePath(path).c_str(), GENERIC_READ,
+    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -210,19 +238,13 @@ bool sameFile(const FileHandle& file, const FileIdentity& known, const FileIdent
     return known.device != 0 ? known.device == other.device : identityOf(nativeOf(file)) == other;
 }
 
+// Through statusAt, not the C library's stat, which takes the "?" of a long name for a wildcard.
 std::optional<FileKind> kindAt(const std::string& path) {
-    struct _stat64 status {};
-    if (::_wstat64(nativePath(path).c_str(), &status) != 0) {
+    const auto status = statusAt(path);
+    if (!status) {
         return std::nullopt;
     }
-    switch (status.st_mode & _S_IFMT) {
-        case _S_IFREG:
-            return FileKind::Regular;
-        case _S_IFDIR:
-            return FileKind::Folder;
-        default:
-            return FileKind::Other;
-    }
+    return status->kind;
 }
 
 std::string reasonOf(int error) {
@@ -236,7 +258,7 @@ std::string reasonOf(int error) {
 // it, so that its identity takes the same form as statusOf's.
 std::optional<FileStatus> statusAt(const std::string& path) {
     const HANDLE handle = ::CreateFileW(
-        nativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;

@@ -12,7 +12,7 @@ namespace {
 std::optional<FileIdentity> identityAt(const std::string& path,
                                        BY_HANDLE_FILE_INFORMATION* info = nullptr) {
     const HANDLE handle = ::CreateFileW(
-        nativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
@@ -33,7 +33,7 @@ void SameFileTest::findTarget(const std::string& path, const std::string& output
     }
     // The one name of a file with one link, itself no link, in another folder than the inputs:
     // then only an input that is a link can reach it.
-    const DWORD attributes = ::GetFileAttributesW(nativePath(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(systemPath(path).c_str());
     const auto outputIdentity = identityAt(outputFolder);
     const auto inputIdentity = identityAt(inputFolder);
     onlyLinksReach_ = info.nNumberOfLinks == 1 && attributes != INVALID_FILE_ATTRIBUTES &&
@@ -49,7 +49,7 @@ std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const 
 // lookup of every name.
 bool SameFileTest::listFolder(const EachEntry& each) const {
     const HANDLE folder =
-        ::CreateFileW(nativePath(folderPath_.empty() ? "." : folderPath_).c_str(),
+        ::CreateFileW(systemPath(folderPath_.empty() ? "." : folderPath_).c_str(),
                       FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {

@@ -1,0 +1,401 @@
+// The output replaced on Windows: the names the system calls are given, a holder of the output,
+// the files made beside it, and each failure ReplaceFileW documents.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "generation/output_run.h"
+#include "platform/file_io_win32.h"
+#include "platform/output_file.h"
+#include "platform/output_file_win32.h"
+#include "platform/win32_text.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kJob = "Time of report=t\r\nPages=2\r\n";
+const std::string kRow = "JOB.TXT,t,2\r\n";
+const std::string kOld = "earlier rows\r\n";
+
+std::wstring longName(const std::string& path) {
+    return L"\\\\?\\" + wideOf(path);
+}
+
+// Fixtures under names longer than MAX_PATH: through \\?\, which the C library's files lack.
+void writeLong(const std::string& path, const std::string& bytes) {
+    const HANDLE file = ::CreateFileW(longName(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD wrote = 0;
+    EXPECT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
+    ::CloseHandle(file);
+}
+
+std::string readLong(const std::string& path) {
+    const HANDLE file = ::CreateFileW(longName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "(cannot be read)";
+    }
+    std::string bytes(1 << 16, '\0');
+    DWORD got = 0;
+    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    ::CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+// The names in a folder, with whether each is hidden; and removes the folder's tree if asked.
+std::set<std::string> entriesOf(const std::string& folder, bool remove = false) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(longName(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::string name = utf8Of(found.cFileName);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        names.insert(name +
+                     ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? " (hidden)" : ""));
+        if (remove && isFolder) {
+            entriesOf(folder + "\\" + name, true);
+            ::RemoveDirectoryW(longName(folder + "\\" + name).c_str());
+        } else if (remove) {
+            ::DeleteFileW(longName(folder + "\\" + name).c_str());
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+class WindowsOutputTest : public testing::Test {
+protected:
+    std::string full(const std::string& name) const { return root + "\\" + name; }
+
+    // One run of JOB.TXT in `folder` into `output`; what the user saw.
+    std::vector<Message> run(const std::string& folder, const std::string& output) {
+        test::ScriptedMessages boxes;
+        NoProgress progress;
+        GenerateOutput({"JOB.TXT"}, folder, output, FileSystemObject(), boxes, progress);
+        return boxes.shown;
+    }
+    std::vector<Message> run(const std::string& output = "out.csv") {
+        return run(root + "\\", full(output));
+    }
+
+    test::TempDir dir;
+    const std::string root = test::bytesOf(dir.path());
+    const std::vector<Message> done = {messages::importCompleted(1)};
+};
+
+// Names the user types or the dialog gives, each written new and then replaced. Wine's
+// ReplaceFileW once failed every second press of a bare name or a path without a drive; a path
+// over MAX_PATH needs \\?\ on a Windows without long paths turned on.
+struct NameCase {
+    const char* name;
+    std::function<std::string(const std::string& root)> folder;  // of the inputs and the output
+};
+
+class OutputNameTest : public WindowsOutputTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(OutputNameTest, IsWrittenNewThenReplaced) {
+    const test::KeepCurrentDirectory keep;
+    std::filesystem::current_path(dir.path());
+    const std::string folder = GetParam().folder(root);
+    std::string real = root;  // the folder of the files, as the test reaches it
+    if (folder.size() > MAX_PATH) {
+        real = folder.substr(0, folder.size() - 1);
+        for (std::size_t at = root.size(); at != std::string::npos;) {
+            at = real.find('\\', at + 1);
+            ASSERT_TRUE(::CreateDirectoryW(longName(real.substr(0, at)).c_str(), nullptr));
+        }
+    }
+    writeLong(real + "\\JOB.TXT", kJob);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        EXPECT_EQ(run(folder, folder + "old.csv"), done);
+        EXPECT_EQ(readLong(real + "\\old.csv"), kRow);
+        EXPECT_EQ(entriesOf(real), (std::set<std::string>{"JOB.TXT", "old.csv"}));
+    }
+    if (real != root) {
+        entriesOf(root, true);  // beyond what the C library's remove_all reaches
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputNameTest,
+    testing::Values(
+        NameCase{"Bare", [](const std::string&) { return std::string(); }},
+        NameCase{"WithoutADrive", [](const std::string& root) { return root.substr(2) + "\\"; }},
+        // Wine takes a name that begins with "/" for one of the host's: the first stays "\\".
+        NameCase{"WithoutADriveInSlashes",
+                 [](const std::string& root) {
+                     std::string folder = root.substr(2) + "/";
+                     std::replace(folder.begin() + 1, folder.end(), '\\', '/');
+                     return folder;
+                 }},
+        NameCase{"OverMaxPath",
+                 [](const std::string& root) {
+                     std::string folder = root;
+                     while (folder.size() < 300) {
+                         folder += "\\" + std::string(40, 'd');
+                     }
+                     return folder + "\\";
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Under Wine those names pass whether or not the system calls get full names (Wine has no
+// MAX_PATH, and its ReplaceFileW cuts at backslashes only when it makes a name of its own): what
+// Windows is given is checked here.
+TEST(SystemPathTest, IsTheFullNameWithTheLongPrefixFromMaxPathOn) {
+    const test::KeepCurrentDirectory keep;
+    const test::TempDir dir;
+    std::filesystem::current_path(dir.path());
+    const std::wstring root = wideOf(test::bytesOf(dir.path()));
+    const std::string driveless = test::bytesOf(dir.path()).substr(2);
+    EXPECT_EQ(systemPath("summary.csv"), root + L"\\summary.csv");
+    EXPECT_EQ(systemPath(driveless + "\\old.csv"), root + L"\\old.csv");
+    EXPECT_EQ(systemPath(driveless + "/sub/../old.csv"), root + L"\\old.csv");
+    const std::string deep = std::string(300, 'd');
+    EXPECT_EQ(systemPath(deep), L"\\\\?\\" + root + L"\\" + wideOf(deep));
+    EXPECT_EQ(systemPath("\\\\server\\share\\" + deep),
+              L"\\\\?\\UNC\\server\\share\\" + wideOf(deep));
+    EXPECT_EQ(systemPath("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");  // already the system's
+    EXPECT_EQ(systemPath(""), L"");
+}
+
+// A holder who shares reading and writing but not deleting, as Python's open() and many log
+// viewers hold a file: ReplaceFileW would fail after the whole run, so the rows go into the file
+// itself. One who shares no writing is refused at once.
+TEST_F(WindowsOutputTest, AHolderWhoRefusesDeletingGetsTheRowsInPlace) {
+    test::writeFile(full("JOB.TXT"), kJob);
+    test::writeFile(full("out.csv"), kOld);
+    const HANDLE holder = ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(run(), done);
+    ::CloseHandle(holder);
+    EXPECT_EQ(test::readFile(full("out.csv")), kRow);
+    EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
+
+    const HANDLE reader =
+        ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const auto shown = run();
+    ::CloseHandle(reader);
+    EXPECT_EQ(shown, std::vector{messages::failureReport(Failure(
+                         failure_number::kPermissionDenied,
+                         "Cannot create output file " + full("out.csv") + ": " +
+                             systemTextOf(ERROR_SHARING_VIOLATION) + " (system error 32)"))});
+    EXPECT_EQ(test::readFile(full("out.csv")), kRow);
+}
+
+// The new file is hidden while the run works (and temporary, where the file system keeps that
+// mark: Wine's does not); the output, replaced, is seen as it was: Wine's ReplaceFileW leaves the
+// new file's marks on it.
+TEST_F(WindowsOutputTest, TheNewFileIsHiddenUntilItTakesTheOutputsPlace) {
+    test::writeFile(full("JOB.TXT"), kJob);
+    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_HIDDEN}}) {
+        test::writeFile(full("out.csv"), kOld);
+        ASSERT_TRUE(::SetFileAttributesW(wideOf(full("out.csv")).c_str(), attributes));
+        OutputFile output = OutputFile::open(full("out.csv"));
+        ASSERT_EQ(output.way(), OutputFile::Way::Replacing);
+        std::set<std::string> during = entriesOf(root);
+        ASSERT_EQ(during.size(), 3u);
+        const std::string made = *during.rbegin();  // "~quillet-...", after "out.csv"
+        EXPECT_TRUE(made.starts_with("~quillet-") && made.ends_with(".tmp (hidden)")) << made;
+        EXPECT_LE(made.find(' '), 40u) << "short, whatever the output's name";
+        output.commit(0);
+        const DWORD now = ::GetFileAttributesW(wideOf(full("out.csv")).c_str());
+        EXPECT_EQ(now & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY),
+                  attributes & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_EQ(test::readFile(full("out.csv")), "");
+        ::SetFileAttributesW(wideOf(full("out.csv")).c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
+    }
+}
+
+// A process number the system has no process for, where one can be found.
+std::optional<DWORD> endedProcess() {
+    for (DWORD process = 0xFFFFFFFCu; process > 0xFFFF0000u; process -= 4) {
+        const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+        if (handle == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+            return process;
+        }
+        if (handle != nullptr) {
+            ::CloseHandle(handle);
+        }
+    }
+    return std::nullopt;
+}
+
+// What a crashed run left is removed by the next run in the folder; nothing else is.
+TEST_F(WindowsOutputTest, TheNextRunRemovesWhatAnEndedProcessLeft) {
+    const auto ended = endedProcess();
+    ASSERT_TRUE(ended.has_value());
+    const std::string running = std::to_string(::GetCurrentProcessId());
+    const std::string gone = std::to_string(*ended);
+    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+    struct Left {
+        std::string name;
+        DWORD attributes;
+        bool kept;
+    };
+    const std::vector<Left> left = {
+        {"~quillet-" + gone + "-0123456789abcdef.tmp", kMarks, false},
+        {"~quillet-" + gone + "-0123456789abcde.tmp", FILE_ATTRIBUTE_HIDDEN, false},
+        {"~quillet-" + running + "-0123456789abcdef.tmp", kMarks, true},  // its maker runs
+        {"~quillet-" + gone + "-0123456789abcdee.tmp", FILE_ATTRIBUTE_NORMAL, true},  // shown
+        {"~quillet-" + gone + "-0123456789abcdef.old", kMarks, true},  // an old output
+        {"~quillet-" + gone + "-x.tmp", kMarks, true},                 // not of this name
+    };
+    test::writeFile(full("JOB.TXT"), kJob);
+    std::set<std::string> after = {"JOB.TXT", "new.csv"};
+    for (const Left& file : left) {
+        test::writeFile(full(file.name), "rows");
+        ASSERT_TRUE(::SetFileAttributesW(wideOf(full(file.name)).c_str(), file.attributes));
+        if (file.kept) {
+            after.insert(file.name +
+                         ((file.attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? " (hidden)" : ""));
+        }
+    }
+    EXPECT_EQ(run("new.csv"), done);
+    EXPECT_EQ(entriesOf(root), after);
+    entriesOf(root, true);
+}
+
+// Between the open and the commit another file took the output's name: nothing is replaced.
+TEST_F(WindowsOutputTest, AnOutputWhoseNameNowLeadsElsewhereIsLeftAlone) {
+    test::writeFile(full("out.csv"), kOld);
+    OutputFile output = OutputFile::open(full("out.csv"));
+    ASSERT_EQ(output.way(), OutputFile::Way::Replacing);
+    ASSERT_TRUE(::MoveFileW(wideOf(full("out.csv")).c_str(), wideOf(full("moved.csv")).c_str()));
+    test::writeFile(full("out.csv"), "another file");
+    try {
+        output.commit(0);
+        ADD_FAILURE() << "the commit went through";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.description(), "Cannot write output file " + full("out.csv") +
+                                             ": its name no longer leads to the file the run found "
+                                             "there; both were left as they were");
+    }
+    output.abandon();
+    EXPECT_EQ(test::readFile(full("out.csv")), "another file");
+    EXPECT_EQ(test::readFile(full("moved.csv")), kOld);
+    EXPECT_EQ(entriesOf(root), (std::set<std::string>{"moved.csv", "out.csv"}));
+}
+
+// Each failure ReplaceFileW documents, in the state it leaves the files, through the seam.
+struct ReplaceCase {
+    const char* name;
+    DWORD error;
+    int failures;  // before the real ReplaceFileW is called; -1: every time
+    // What the failure had done first: the old output moved to the backup name, something else
+    // put at the output's name.
+    bool movesTheOld;
+    bool takesTheName;
+    bool replaced;  // the run ends with the new rows in the output's place
+};
+
+class ReplaceFailureTest : public WindowsOutputTest,
+                           public testing::WithParamInterface<ReplaceCase> {
+protected:
+    void TearDown() override { output_file_win32::replaceWith({}); }
+};
+
+TEST_P(ReplaceFailureTest, EndsWithTheRowsInPlaceOrBothFilesWhereTheMessageSays) {
+    const ReplaceCase& the = GetParam();
+    test::writeFile(full("JOB.TXT"), kJob);
+    test::writeFile(full("out.csv"), kOld);
+    int calls = 0;
+    std::wstring replacement;
+    std::wstring backup;
+    output_file_win32::replaceWith(
+        [&](const wchar_t* replaced, const wchar_t* with, const wchar_t* old) {
+            replacement = with;
+            backup = old;
+            if (the.failures >= 0 && calls++ >= the.failures) {
+                return ::ReplaceFileW(replaced, with, old, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                      nullptr);
+            }
+            calls += the.failures < 0 ? 1 : 0;
+            if (the.movesTheOld && ::GetFileAttributesW(replaced) != INVALID_FILE_ATTRIBUTES) {
+                EXPECT_TRUE(::MoveFileW(replaced, old));
+            }
+            if (the.takesTheName) {
+                ::CreateDirectoryW(replaced, nullptr);
+            }
+            ::SetLastError(the.error);
+            return FALSE;
+        });
+    const auto shown = run();
+    if (the.failures < 0) {
+        EXPECT_GT(calls, the.movesTheOld ? 0 : 1) << "tried again";
+    }
+    if (the.replaced) {
+        EXPECT_EQ(shown, done);
+        EXPECT_EQ(test::readFile(full("out.csv")), kRow);
+        EXPECT_EQ(::GetFileAttributesW(wideOf(full("out.csv")).c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  0u);
+        EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
+        return;
+    }
+    std::string text = "Cannot write output file " + full("out.csv") +
+                       ": the new rows could not take its place: " + systemTextOf(the.error) +
+                       " (system error " + std::to_string(the.error) + ")";
+    if (!the.movesTheOld) {
+        EXPECT_EQ(shown,
+                  std::vector{messages::failureReport(Failure(failure_number::kDeviceIo, text))});
+        EXPECT_EQ(test::readFile(full("out.csv")), kOld);
+        EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
+        return;
+    }
+    // Neither file is at the output's name: both kept, shown, and told.
+    text += "; the new rows are in " + utf8Of(replacement) + ", the old file is " + utf8Of(backup);
+    EXPECT_EQ(shown,
+              std::vector{messages::failureReport(Failure(failure_number::kDeviceIo, text))});
+    EXPECT_EQ(test::readFile(utf8Of(replacement)), kRow);
+    EXPECT_EQ(test::readFile(utf8Of(backup)), kOld);
+    EXPECT_EQ(::GetFileAttributesW(replacement.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(entriesOf(root).size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReplaceFailureTest,
+    testing::Values(
+        // Held for a moment by an antivirus, the indexer, a cloud folder: tried again.
+        ReplaceCase{"SharingViolationForAMoment", ERROR_SHARING_VIOLATION, 3, false, false, true},
+        ReplaceCase{"AccessDeniedForAMoment", ERROR_ACCESS_DENIED, 3, false, false, true},
+        ReplaceCase{"OldNotRemovedForAMoment", ERROR_UNABLE_TO_REMOVE_REPLACED, 3, false, false,
+                    true},
+        // Held for good: after about a second, the old output stays and the new file goes.
+        ReplaceCase{"SharingViolationForGood", ERROR_SHARING_VIOLATION, -1, false, false, false},
+        ReplaceCase{"OldNeverRemoved", ERROR_UNABLE_TO_REMOVE_REPLACED, -1, false, false, false},
+        // 1176: with a backup name both files keep their names, as after 1175; without one the
+        // old is gone and the new keeps its name: then it is moved in, never deleted.
+        ReplaceCase{"NewNotMovedBothKept", ERROR_UNABLE_TO_MOVE_REPLACEMENT, -1, false, false,
+                    false},
+        ReplaceCase{"NewNotMovedOldGone", ERROR_UNABLE_TO_MOVE_REPLACEMENT, -1, true, false, true},
+        // 1177: the old under the backup name, the new under its own: moved in.
+        ReplaceCase{"NewNotMovedOldAside", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, -1, true, false,
+                    true},
+        // ... unless something else took the output's name meanwhile: both kept and told.
+        ReplaceCase{"NewNotMovedNameTaken", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, -1, true, true,
+                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
