@@ -18,9 +18,23 @@ public:
         InPlace,    // the output itself is written once empty() has emptied it
     };
 
+    /// The steps of a replacement that a test stands in for, so that a close that fails, a name
+    /// changed before the rename or a folder without unnamed files is tried without a race.
+    struct Steps {
+        virtual ~Steps() = default;
+        /// Whether the new file may have no name until it takes the output's place.
+        virtual bool unnamedFiles() { return true; }
+        /// Closes the new file: whether it closed, errno set when not.
+        virtual bool close(FileHandle& file) { return file.close(); }
+        /// Comes just before the check that the output's name still leads to the output.
+        virtual void beforeRename() {}
+    };
+
     /// Opens the output at `path` without changing what is there (a missing one is made). Never
     /// blocks; a failure names the path and the system's reason.
     static OutputFile open(const std::string& path);
+    /// The same, a replacement taking the test's `steps`, which outlive the OutputFile.
+    static OutputFile open(const std::string& path, Steps& steps);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
     OutputFile(const OutputFile&) = delete;
@@ -52,6 +66,9 @@ private:
     FileHandle handle_;
     Way way_;
     FileIdentity identity_;
-    std::string target_;     // Replacing: the file whose place the rows take, links followed
-    std::string temporary_;  // Replacing with a named new file: its name
+    std::string target_;      // Replacing: the file whose place the rows take, links followed
+    std::string temporary_;   // Replacing with a named new file: its name
+    FileHandle folder_;       // POSIX: the folder that target_ and temporary_ are names in
+    FileHandle replaced_;     // POSIX: the file at target_, held so that its identity stays its own
+    Steps* steps_ = nullptr;  // a test's, or none for the system's own
 };
