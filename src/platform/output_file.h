@@ -7,8 +7,10 @@
 
 /// Where the rows of one run go, and how they reach the output's name. An existing output is
 /// never emptied on a guess: the rows go into a new file beside it, which takes its place at
-/// commit(). Where no new file can take its place (a file of several names, a device, a FIFO, a
-/// folder that takes no new file, a system without the means), the output itself is written,
+/// commit(), once it is on disk and closed, and only while the name still leads to the output
+/// opened. Where no new file can take its place or be given all the output had (a file of
+/// several names, a device, a FIFO, a mount point, a folder that takes no new file, an owner or
+/// attribute that cannot be copied, a system without the means), the output itself is written,
 /// and emptied only by empty(). Each system's half is output_file_posix.cpp or _win32.cpp.
 class OutputFile {
 public:
