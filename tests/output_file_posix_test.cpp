@@ -310,27 +310,27 @@ TEST(OutputFileTest, AFileMountedOverTheOutputIsWrittenInPlace) {
 }
 
 struct FailingClose : OutputFile::Steps {
-    explicit FailingClose(bool unnamed) : unnamed_(unnamed) {}
-    bool unnamedFiles() override { return unnamed_; }
+    explicit FailingClose(bool withoutName) : unnamed(withoutName) {}
+    bool unnamedFiles() override { return unnamed; }
     // As a network file system that tells of a full disk only at the close.
     bool close(FileHandle& file) override {
         file.close();
         errno = ENOSPC;
         return false;
     }
-    bool unnamed_;
+    bool unnamed;
 };
 
 struct NameTakenBeforeTheRename : OutputFile::Steps {
-    NameTakenBeforeTheRename(bool unnamed, std::string file)
-        : unnamed_(unnamed), file_(std::move(file)) {}
-    bool unnamedFiles() override { return unnamed_; }
+    NameTakenBeforeTheRename(bool withoutName, std::string output)
+        : unnamed(withoutName), file(std::move(output)) {}
+    bool unnamedFiles() override { return unnamed; }
     void beforeRename() override {
-        test::writeFile(file_ + ".theirs", "their rows\r\n");
-        fs::rename(file_ + ".theirs", file_);
+        test::writeFile(file + ".theirs", "their rows\r\n");
+        fs::rename(file + ".theirs", file);
     }
-    bool unnamed_;
-    std::string file_;
+    bool unnamed;
+    std::string file;
 };
 
 // Whatever fails before the new rows take the output's place, the old output stays whole and
@@ -368,9 +368,9 @@ TEST(OutputFileTest, AFailureBeforeTheRenameKeepsTheOldOutputAndTellsWhy) {
 }
 
 struct SignalledBeforeTheRename : OutputFile::Steps {
-    explicit SignalledBeforeTheRename(int signal) : signal_(signal) {}
-    void beforeRename() override { ::raise(signal_); }
-    int signal_;
+    explicit SignalledBeforeTheRename(int signal) : ending(signal) {}
+    void beforeRename() override { ::raise(ending); }
+    int ending;
 };
 
 struct SignalledCase {
