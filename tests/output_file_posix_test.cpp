@@ -309,6 +309,21 @@ TEST(OutputFileTest, AFileMountedOverTheOutputIsWrittenInPlace) {
     EXPECT_EQ(test::readFile(file), "under the mount\r\n");
 }
 
+// /dev/stdout of a script's pipe: a link only the system can follow, to what is written in place.
+TEST(OutputFileTest, ALinkToAPipeIsWrittenThrough) {
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(::pipe(pipe.data()), 0);
+    const FileHandle reading(pipe[0]);
+    const FileHandle writing(pipe[1]);
+    OutputFile::Steps steps;
+    EXPECT_EQ(press("/proc/self/fd/" + std::to_string(writing.get()), steps),
+              OutputFile::Way::InPlace);
+    std::string got(64, '\0');
+    got.resize(
+        static_cast<std::size_t>(std::max(0L, ::read(reading.get(), got.data(), got.size()))));
+    EXPECT_EQ(got, kRows);
+}
+
 struct FailingClose : OutputFile::Steps {
     explicit FailingClose(bool withoutName) : unnamed(withoutName) {}
     bool unnamedFiles() override { return unnamed; }

@@ -88,6 +88,16 @@ Found findOutput(const std::string& path) {
             at.error = errno;
             return at;
         }
+        // A link the system resolves itself, as /dev/stdout to a pipe: what is not a regular file
+        // is written in place, through the link.
+        FileHandle through(
+            ::openat(at.folder.get(), at.name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (through.get() >= 0 && ::fstat(through.get(), &status) == 0 &&
+            !S_ISREG(status.st_mode)) {
+            at.file = std::move(through);
+            return at;
+        }
         const auto link = linkIn(at.folder, at.name);
         if (!link) {
             at.error = ELOOP;
