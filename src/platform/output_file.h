@@ -72,5 +72,5 @@ private:
     std::string temporary_;   // Replacing with a named new file: its name
     FileHandle folder_;       // POSIX: the folder that target_ and temporary_ are names in
     FileHandle replaced_;     // POSIX: the file at target_, held so that its identity stays its own
-    Steps* steps_ = nullptr;  // a test's, or none for the system's own
+    Steps* steps_ = nullptr;  // Replacing: the system's own steps, or a test's
 };
