@@ -11,6 +11,7 @@
 #include "main_window/formatter.h"
 #include "platform/file_dialog_qt.h"
 #include "platform/message_box_qt.h"
+#include "platform/signal_cleanup.h"
 #include "platform/text_files.h"
 #include "version.h"
 
@@ -145,6 +146,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     ignoreWriteSignals();
+    signal_cleanup::install();
     QCoreApplication::setApplicationName(QStringLiteral("quillet"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     if (const auto status = answerCommandLine(argc, argv)) {

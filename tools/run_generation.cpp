@@ -24,6 +24,8 @@
 #include "platform/text_files.h"
 #ifdef _WIN32
 #include "platform/win32_text.h"
+#else
+#include "platform/signal_cleanup.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -202,6 +204,9 @@ std::optional<std::string> readNamesList(Options& options) {
 int main(int argc, char** argv) {
     keepStandardDescriptorsTaken();
     ignoreWriteSignals();
+#ifndef _WIN32
+    signal_cleanup::install();
+#endif
 #ifdef _WIN32
     // Lines end with LF on every system, as scripts reading them expect.
     _setmode(_fileno(stdout), _O_BINARY);

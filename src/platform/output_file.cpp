@@ -8,7 +8,10 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       way_(other.way_),
       identity_(other.identity_),
       target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})) {}
+      temporary_(std::exchange(other.temporary_, {})),
+      folder_(std::move(other.folder_)),
+      replaced_(std::move(other.replaced_)),
+      steps_(other.steps_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -19,6 +22,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         identity_ = other.identity_;
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, {});
+        folder_ = std::move(other.folder_);
+        replaced_ = std::move(other.replaced_);
+        steps_ = other.steps_;
     }
     return *this;
 }
