@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_files.h"
 #include "test_support.h"
+#include "text_files/text_files.h"
 
 namespace {
 

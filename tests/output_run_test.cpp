@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_io.h"
 #include "test_support.h"
+#include "text_files/file_io.h"
 
 namespace {
 

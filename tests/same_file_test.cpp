@@ -1,4 +1,4 @@
-#include "platform/same_file.h"
+#include "text_files/same_file.h"
 
 #include <filesystem>
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_choice/common_dialog.h"
 #include "messages/messages.h"
-#include "platform/file_dialog.h"
 
 /// Messages as GoogleTest prints them when an expectation fails: every field, readable.
 void PrintTo(const Message& message, std::ostream* out);

@@ -1,4 +1,4 @@
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -21,9 +21,9 @@
 #endif
 
 #include "generation/output_run.h"
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 #ifdef _WIN32
-#include "platform/win32_text.h"
+#include "text_files/utf16_win32.h"
 #endif
 
 namespace fs = std::filesystem;

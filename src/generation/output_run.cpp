@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "generation/stats_format.h"
-#include "platform/file_io.h"
-#include "platform/read_ahead.h"
-#include "platform/same_file.h"
+#include "text_files/file_io.h"
+#include "text_files/read_ahead.h"
+#include "text_files/same_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/line.h"
+#include "text_files/line.h"
 
 // How the lines of a job statistics file become one comma-delimited row. Pure byte handling,
 // inline: it runs once a line. valueOf, the rule itself, sits beside Line, since the reader's

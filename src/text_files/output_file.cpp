@@ -1,0 +1,28 @@
+#include "text_files/output_file.h"
+
+#include <utility>
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      handle_(std::move(other.handle_)),
+      way_(other.way_),
+      identity_(other.identity_),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        path_ = std::move(other.path_);
+        handle_ = std::move(other.handle_);
+        way_ = other.way_;
+        identity_ = other.identity_;
+        target_ = std::move(other.target_);
+        temporary_ = std::exchange(other.temporary_, {});
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    abandon();
+}
