@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "messages/progress.h"
+#include "main_window/progress_pacing.h"
 
 class QLabel;
 class QProgressDialog;

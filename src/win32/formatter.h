@@ -11,9 +11,9 @@
 
 #include "file_choice/common_dialog.h"
 #include "main_window/form.h"
+#include "main_window/progress_pacing.h"
 #include "main_window/window_state.h"
 #include "messages/messages.h"
-#include "messages/progress.h"
 #include "win32/window.h"
 
 /// Quillet's one window over the Windows API, built from the same table as the Qt window and

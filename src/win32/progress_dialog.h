@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "messages/progress.h"
+#include "main_window/progress_pacing.h"
 #include "win32/window.h"
 
 /// The progress window's font and where its parts go in its client area, in pixels, on a screen

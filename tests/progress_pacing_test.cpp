@@ -1,4 +1,4 @@
-#include "messages/progress.h"
+#include "main_window/progress_pacing.h"
 
 #include <gtest/gtest.h>
 
