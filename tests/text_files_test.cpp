@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every line of a file, each checked for where the reader says its first "=" is.
+// Every line of a file.
 std::vector<std::string> readAllLines(const std::string& path,
                                       std::size_t readChunk = ReadBuffer::kSize) {
     const FileSystemObject files;
@@ -25,9 +25,7 @@ std::vector<std::string> readAllLines(const std::string& path,
     EXPECT_TRUE(in.has_value()) << path;
     std::vector<std::string> lines;
     while (in && !in->AtEndOfStream()) {
-        const Line line = in->ReadLine();
-        EXPECT_EQ(line.equals, line.text.find('=')) << "line " << lines.size() + 1;
-        lines.emplace_back(line.text);
+        lines.emplace_back(in->ReadLine());
     }
     return lines;
 }
@@ -353,7 +351,7 @@ TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
     ReadBuffer buffer;
     auto in = FileSystemObject().OpenExistingFile(folder + name, buffer);
     ASSERT_TRUE(in.has_value());
-    EXPECT_EQ(in->ReadLine().text, "k=v");
+    EXPECT_EQ(in->ReadLine(), "k=v");
 }
 
 // A file a spreadsheet holds open: numbered 70 as before, in the system's words rather than the

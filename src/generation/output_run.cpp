@@ -206,12 +206,13 @@ Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& 
     if (input_->AtEndOfStream()) {
         return FileOutcome::Taken;
     }
-    const Line line = input_->ReadLine();
-    if (!isReportLine(line.text, strHeaderPrefix)) {
+    const std::string_view line = input_->ReadLine();
+    if (!isReportLine(line, strHeaderPrefix)) {
         const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, intLine));
         return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
     }
-    appendValue(strRow, line);
+    strRow.Append(",");
+    strRow.Append(ExtractValue(line));
     // Line 32767 is still appended; the counter's step past it is the overflow.
     constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - intLine);
     if (input_->appendValues(strRow, kLinesAfterFirst) == kLinesAfterFirst) {

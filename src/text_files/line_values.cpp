@@ -108,7 +108,6 @@ void InputTextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::s
 }
 
 std::size_t InputTextStream::appendValues(OutputTextStream& row, std::size_t most) {
-    blockLength_ = 0;  // ReadLine's masks are of lines taken here
     ValueScan scan;
     scan.next = begin_;
     scan.startLine(begin_);

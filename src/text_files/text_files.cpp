@@ -1,12 +1,10 @@
 #include "text_files/text_files.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <utility>
 
 #include "messages/messages.h"
-#include "text_files/line_scan.h"
 
 using namespace file_io;
 
@@ -22,9 +20,6 @@ constexpr std::size_t kReadChunk = ReadBuffer::kSize;
 
 // The rows' buffer starts as large as the lines'; it grows only for a row longer than that.
 constexpr std::size_t kRowBufferSize = ReadBuffer::kSize;
-
-constexpr std::int32_t kInputPastEnd = 62;
-constexpr std::size_t kNone = std::string_view::npos;
 
 }  // namespace
 
@@ -87,7 +82,6 @@ bool InputTextStream::fill() {
     if (eof_) {
         return false;
     }
-    blockLength_ = 0;  // the bytes move or grow: the block's masks are stale
     if (end_ == 0 && ahead_.taken == 0 && ahead_.length > 0 &&
         buffer_->readChunk_ >= ReadBuffer::kSize) {
         // What was read ahead becomes the buffer as it is, without a copy; a buffer whose reads
@@ -128,79 +122,40 @@ bool InputTextStream::account(long long got) {
     return got > 0;
 }
 
-void InputTextStream::scanBlock(std::size_t at) {
-    const char* data = buffer_->data_.get();
-    blockStart_ = at;
-    blockLength_ = std::min(line_scan::kBlockSize, end_ - at);
-    // The last bytes read are padded, so that nothing past them is looked at.
-    char padded[line_scan::kBlockSize] = {};
-    if (blockLength_ < line_scan::kBlockSize) {
-        std::memcpy(padded, data + at, blockLength_);
-    }
-    const line_scan::Masks masks =
-        line_scan::masksOf(blockLength_ < line_scan::kBlockSize ? padded : data + at);
-    ends_ = masks.ends;
-    equals_ = masks.equals;
-}
-
-bool InputTextStream::refill(std::size_t& scan, std::size_t& equals) {
+bool InputTextStream::refill(std::size_t& scan) {
     const std::size_t before = begin_;
     const bool more = fill();
-    const std::size_t moved = before - begin_;  // fill moves the unread bytes to the front
-    scan -= moved;
-    if (equals != kNone) {
-        equals -= moved;
-    }
+    scan -= before - begin_;  // fill moves the unread bytes to the front
     return more;
 }
 
-Line InputTextStream::ReadLine() {
-    if (AtEndOfStream()) {
-        throw Failure(kInputPastEnd, "Input past end of file " + path_);
-    }
-    std::size_t scan = begin_;   // bytes before it hold no line end
-    std::size_t equals = kNone;  // the first "=" of the line, once seen
+// A plain search: the run reads one line a file so, the rest goes through appendValues.
+std::string_view InputTextStream::ReadLine() {
+    std::size_t scan = begin_;  // bytes before it hold no line end
     for (;;) {
-        if (scan == end_) {
-            if (!refill(scan, equals)) {
+        const char* data = buffer_->data_.get();
+        const char* stop =
+            std::find_if(data + scan, data + end_, [](char c) { return c == '\r' || c == '\n'; });
+        if (stop == data + end_) {
+            scan = end_;
+            if (!refill(scan)) {
                 // The last line, with no line end after it.
-                const Line line{{buffer_->data_.get() + begin_, end_ - begin_},
-                                equals == kNone ? equals : equals - begin_};
+                const std::string_view line{buffer_->data_.get() + begin_, end_ - begin_};
                 begin_ = end_;
                 return line;
             }
             continue;
         }
-        if (scan < blockStart_ || scan >= blockStart_ + blockLength_) {
-            scanBlock(scan);
-        }
-        const std::uint64_t fromScan = ~std::uint64_t{0} << (scan - blockStart_);
-        const std::uint64_t ends = ends_ & fromScan;
-        if (equals == kNone) {
-            const std::uint64_t beforeEnd =
-                ends != 0 ? line_scan::lowestSetBit(ends) - 1 : ~std::uint64_t{0};
-            const std::uint64_t found = equals_ & fromScan & beforeEnd;
-            if (found != 0) {
-                equals = blockStart_ + static_cast<std::size_t>(std::countr_zero(found));
-            }
-        }
-        if (ends == 0) {
-            scan = blockStart_ + blockLength_;
-            continue;
-        }
-        const std::size_t stop = blockStart_ + static_cast<std::size_t>(std::countr_zero(ends));
-        const char* data = buffer_->data_.get();
-        if (data[stop] == '\r' && stop + 1 == end_ && !eof_) {
+        const auto at = static_cast<std::size_t>(stop - data);
+        if (*stop == '\r' && at + 1 == end_ && !eof_) {
             // Whether this CR is half of a CR LF shows only in the next read.
-            scan = stop;
-            refill(scan, equals);
+            scan = at;
+            refill(scan);
             continue;
         }
-        // Built here, not by a helper: returned from one, the line went through memory and the
-        // run took half as long again.
-        const Line line{{data + begin_, stop - begin_}, equals == kNone ? equals : equals - begin_};
-        const bool crLf = data[stop] == '\r' && stop + 1 < end_ && data[stop + 1] == '\n';
-        begin_ = stop + (crLf ? 2 : 1);
+        const std::string_view line{data + begin_, at - begin_};
+        const bool crLf = *stop == '\r' && at + 1 < end_ && data[at + 1] == '\n';
+        begin_ = at + (crLf ? 2 : 1);
         return line;
     }
 }

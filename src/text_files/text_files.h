@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "text_files/file_io.h"
-#include "text_files/line.h"
 #include "text_files/output_file.h"
 #include "text_files/read_ahead.h"
 
@@ -59,10 +58,11 @@ public:
 
     /// True when no line is left to read.
     bool AtEndOfStream() { return begin_ == end_ && !fill(); }
-    /// The next line; valid until the next call on this stream or its buffer.
-    Line ReadLine();
+    /// The next line, without its end; valid until the next call on this stream or its buffer.
+    /// Only a line is left to read: AtEndOfStream() is false.
+    std::string_view ReadLine();
     /// Reads up to `most` lines, the same lines as ReadLine gives, and adds "," and each one's
-    /// valueOf to the row being built, without a call a line; gives how many it read.
+    /// ExtractValue to the row being built, without a call a line; gives how many it read.
     std::size_t appendValues(OutputTextStream& row, std::size_t most);
     /// Whether this is the file of `identity`, a whole one such as the output's.
     bool isFile(const FileIdentity& identity) const {
@@ -79,9 +79,8 @@ private:
     long long readMore(char* into, std::size_t size);
     /// Counts `got` bytes read into the buffer; whether there were any.
     bool account(long long got);
-    /// fill(), keeping offsets into the buffer pointing at the same bytes.
-    bool refill(std::size_t& scan, std::size_t& equals);
-    void scanBlock(std::size_t at);
+    /// fill(), keeping an offset into the buffer pointing at the same byte.
+    bool refill(std::size_t& scan);
     struct ValueScan;
     void appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t most);
 
@@ -92,12 +91,6 @@ private:
     // The unread bytes are buffer_[begin_, end_).
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
-    // Where the line ends and "=" are in the block of up to 64 bytes at blockStart_, found once
-    // for all the lines in it.
-    std::size_t blockStart_ = 0;
-    std::size_t blockLength_ = 0;
-    std::uint64_t ends_ = 0;
-    std::uint64_t equals_ = 0;
     std::uint64_t unread_;  // what the file's size says is left; 0 may still mean "read on"
     bool eof_ = false;
     AheadBytes ahead_;  // the file's first bytes, when they were read before its turn
