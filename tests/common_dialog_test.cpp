@@ -22,7 +22,7 @@ TEST(CommonDialogTest, FileNameIsThePathOrTheFolderAndTheNames) {
     EXPECT_EQ(fs::current_path(), nativePath(dir.file("sub")));
     dialog.ShowOpen();
     EXPECT_EQ(dialog.FileName, dir.file("sub") + " a.txt b c.txt");
-    EXPECT_EQ(dialog.FileNames(), (std::vector{dir.file("sub/a.txt"), dir.file("sub/b c.txt")}));
+    EXPECT_EQ(dialog.fileNames(), (std::vector{dir.file("sub/a.txt"), dir.file("sub/b c.txt")}));
     dialog.ShowSave();
     EXPECT_EQ(dialog.FileName, "/ x.txt y.txt");  // a root folder keeps its separator
     EXPECT_EQ(fs::current_path(), fs::current_path().root_path());
@@ -47,7 +47,7 @@ TEST(CommonDialogTest, AChoiceLongerThanTheLimitIsAFailureAndChangesNothing) {
     test::KeepCurrentDirectory keep;
     const fs::path before = fs::current_path();
     test::ScriptedDialog dialog;
-    dialog.MaxFileSize = 12;
+    dialog.maxFileSize = 12;
     dialog.choices = {std::vector<std::string>{"/tmp/abcdefgh"},
                       std::vector<std::string>{"/tmp/abcdefg"}};
     EXPECT_THROW(dialog.ShowOpen(), Failure);

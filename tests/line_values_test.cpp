@@ -18,7 +18,7 @@ constexpr std::size_t kAll = 1'000'000;
 // The row the line-at-a-time reader builds: "," and each line's ExtractValue.
 std::string rowByLines(const std::string& path, std::size_t readChunk) {
     ReadBuffer buffer(readChunk);
-    auto in = FileSystemObject().OpenExistingFile(path, buffer);
+    auto in = FileSystemObject().OpenTextFile(path, buffer);
     std::string row;
     while (in && !in->AtEndOfStream()) {
         row += ',';
@@ -37,14 +37,14 @@ struct BulkRow {
 BulkRow rowInBulk(const test::TempDir& dir, const std::string& path, std::size_t readChunk,
                   std::size_t most = kAll) {
     ReadBuffer buffer(readChunk);
-    auto in = FileSystemObject().OpenExistingFile(path, buffer);
+    auto in = FileSystemObject().OpenTextFile(path, buffer);
     EXPECT_TRUE(in.has_value()) << path;
     BulkRow made{"", 0, {}};
-    OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("row.csv"));
-    out.Append("|");  // a row with no values at all still reaches the file
+    OutputTextStream out = FileSystemObject().createOutput(dir.file("row.csv"));
+    out.append("|");  // a row with no values at all still reaches the file
     made.taken = in->appendValues(out, most);
-    out.EndRow();
-    out.Close();
+    out.endRow();
+    out.close();
     while (!in->AtEndOfStream()) {
         made.after.emplace_back(in->ReadLine());
     }

@@ -104,7 +104,7 @@ Answer ScriptedMessages::ShowMessage(const Message& message) {
 
 std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& request) {
     shown.push_back(
-        {request.kind == Kind::Open, Flags, request.filter, MaxFileSize, request.flags});
+        {request.kind == Kind::Open, Flags, request.filter, maxFileSize, request.flags});
     if (choices.empty()) {
         ADD_FAILURE() << "a dialog opened that the test did not expect";
         return std::nullopt;

@@ -46,10 +46,10 @@ void CommonDialog::show(Kind kind) {
         return;
     }
     std::string text = selectionText(*chosen);
-    if (text.size() > static_cast<std::size_t>(MaxFileSize)) {
+    if (text.size() > static_cast<std::size_t>(maxFileSize)) {
         throw Failure(failure_number::kChoiceTooLong,
                       "The names of the chosen files are too long: " + std::to_string(text.size()) +
-                          " characters, at most " + std::to_string(MaxFileSize) +
+                          " characters, at most " + std::to_string(maxFileSize) +
                           ". Choose fewer files.");
     }
     FileName = std::move(text);

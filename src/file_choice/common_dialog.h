@@ -29,15 +29,15 @@ public:
     /// Pairs of description and pattern, all separated by "|".
     std::string Filter;
     /// The longest FileName a choice may give; at first, the longest path the platform takes.
-    std::int16_t MaxFileSize = 4096;
+    std::int16_t maxFileSize = 4096;
 
     /// The open and save dialogs, shown modally. After a confirmed choice FileName and
-    /// FileNames() hold it and the current directory is its folder.
+    /// fileNames() hold it and the current directory is its folder.
     void ShowOpen();
     void ShowSave();
 
     /// Every chosen file's full path, in the dialog's order.
-    const std::vector<std::string>& FileNames() const { return fileNames_; }
+    const std::vector<std::string>& fileNames() const { return fileNames_; }
 
 protected:
     enum class Kind { Open, Save };

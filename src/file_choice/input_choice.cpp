@@ -47,7 +47,7 @@ InputChoice chooseInputFiles(CommonDialog& dialog) {
     dialog.CancelError = true;
     dialog.Flags = kOpenFlags;
     dialog.Filter = "Text (*.txt)|*.txt";
-    dialog.MaxFileSize = kMaxSelection;
+    dialog.maxFileSize = kMaxSelection;
     dialog.ShowOpen();
-    return ParseSelection(dialog.FileNames());
+    return ParseSelection(dialog.fileNames());
 }

@@ -3,7 +3,7 @@
 #include <string_view>
 
 // How the lines of a job statistics file become one comma-delimited row: the one definition of
-// the rules. The reader's bulk path (InputTextStream::appendValues) is their fast form, tested
+// the rules. The reader's bulk path (TextStream::appendValues) is their fast form, tested
 // against ExtractValue on the same lines.
 
 /// What the first line of every statistics file starts with.

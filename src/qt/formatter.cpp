@@ -181,7 +181,7 @@ QWidget* Formatter::makeControl(const form::Control& control) {
 }
 
 void Formatter::browseInputFile() {
-    RunHandler(boxes_, [this] {
+    runHandler(boxes_, [this] {
         if (const auto text = state_.browseInputFile()) {
             txtInputFile->setText(fromBytes(*text));
         }
@@ -189,7 +189,7 @@ void Formatter::browseInputFile() {
 }
 
 void Formatter::browseOutputFile() {
-    RunHandler(boxes_, [this] {
+    runHandler(boxes_, [this] {
         if (const auto text = state_.browseOutputFile()) {
             txtOutputFile->setText(fromBytes(*text));
         }
@@ -197,7 +197,7 @@ void Formatter::browseOutputFile() {
 }
 
 void Formatter::generateOutput() {
-    RunHandler(boxes_, [this] {
+    runHandler(boxes_, [this] {
         const BusyCursor busy;
         QtProgressDialog progress(this);
         state_.generateOutput(toBytes(txtOutputFile->text()), progress);
@@ -249,7 +249,7 @@ void Formatter::dropFiles(const QList<QUrl>& urls, DropTarget target) {
 }
 
 void Formatter::takeDrop(const QList<QUrl>& urls, DropTarget target) {
-    RunHandler(boxes_, [&] {
+    runHandler(boxes_, [&] {
         std::vector<std::string> paths;
         for (const QUrl& url : urls) {
             if (!url.isLocalFile()) {

@@ -27,7 +27,7 @@ constexpr std::uint64_t bitsBelow(std::size_t end) {
 }  // namespace
 
 // The open line of a bulk read, as offsets into the read buffer, carried from block to block.
-struct InputTextStream::ValueScan {
+struct TextStream::ValueScan {
     std::size_t next = 0;      // the first byte not yet scanned
     std::size_t line = 0;      // the open line's first byte
     std::size_t value = 0;     // its value's first byte
@@ -68,7 +68,7 @@ struct InputTextStream::ValueScan {
     }
 };
 
-void InputTextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t most) {
+void TextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t most) {
     // A copy the row's byte stores cannot alias, so that it stays in registers.
     ValueScan scan = kept;
     const char* data = buffer_->data_.get();
@@ -107,7 +107,7 @@ void InputTextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::s
     kept = scan;
 }
 
-std::size_t InputTextStream::appendValues(OutputTextStream& row, std::size_t most) {
+std::size_t TextStream::appendValues(OutputTextStream& row, std::size_t most) {
     ValueScan scan;
     scan.next = begin_;
     scan.startLine(begin_);

@@ -21,16 +21,16 @@ std::string folderPartOf(const std::string& path) {
 
 }  // namespace
 
-SameFileTest::SameFileTest(const std::string& path, const std::string& folder)
+SameFileMatcher::SameFileMatcher(const std::string& path, const std::string& folder)
     : folderPath_(folderOf(folder)), namePrefix_(nameOf(folder)) {
     findTarget(path, folderPartOf(path), folderPath_.empty() ? "." : folderPath_);
 }
 
-bool SameFileTest::matches(const std::string& name) const {
+bool SameFileMatcher::matches(const std::string& name) const {
     return target_ && lookUp(name) == target_;
 }
 
-bool SameFileTest::matchesAny(const std::vector<std::string>& names) const {
+bool SameFileMatcher::matchesAny(const std::vector<std::string>& names) const {
     if (!target_) {
         return false;
     }
@@ -47,7 +47,7 @@ bool SameFileTest::matchesAny(const std::vector<std::string>& names) const {
 // target's cannot reach it, nor, where only links can, a name that is a plain file. Every other
 // name, and those the listing does not show as they are, is looked up by itself. Nothing when
 // the folder cannot be listed.
-std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& names) const {
+std::optional<bool> SameFileMatcher::byListing(const std::vector<std::string>& names) const {
     std::unordered_map<std::string_view, Entry> entries;
     entries.reserve(names.size());
     for (const auto& name : names) {
@@ -80,7 +80,8 @@ std::optional<bool> SameFileTest::byListing(const std::vector<std::string>& name
 }
 
 // The indexes a listing shows are trusted only once one of them is what opening its name tells.
-bool SameFileTest::indexesAgree(const std::unordered_map<std::string_view, Entry>& entries) const {
+bool SameFileMatcher::indexesAgree(
+    const std::unordered_map<std::string_view, Entry>& entries) const {
     const auto sample = std::find_if(entries.begin(), entries.end(), [](const auto& named) {
         return named.second.listed && named.second.plain && named.second.index;
     });

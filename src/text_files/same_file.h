@@ -13,10 +13,10 @@
 
 /// Tells whether names given as folder + name reach one given file: through links and other
 /// spellings too. The folder is looked up once, not once a name.
-class SameFileTest {
+class SameFileMatcher {
 public:
     /// Matches nothing when nothing is at `path`.
-    SameFileTest(const std::string& path, const std::string& folder);
+    SameFileMatcher(const std::string& path, const std::string& folder);
     /// Whether folder + name reaches the file.
     bool matches(const std::string& name) const;
     /// Whether any of the names matches; for many names, without a lookup of each.

@@ -15,8 +15,8 @@ FileIdentity identityOf(const struct stat& status) {
 
 }  // namespace
 
-void SameFileTest::findTarget(const std::string& path, const std::string& outputFolder,
-                              const std::string& inputFolder) {
+void SameFileMatcher::findTarget(const std::string& path, const std::string& outputFolder,
+                                 const std::string& inputFolder) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return;
@@ -40,7 +40,7 @@ void SameFileTest::findTarget(const std::string& path, const std::string& output
                       identityOf(outputStatus) != identityOf(inputStatus);
 }
 
-std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const {
+std::optional<FileIdentity> SameFileMatcher::lookUp(const std::string& name) const {
     lookup_.assign(namePrefix_).append(name);
     const char* lookup = lookup_.c_str();
     if (folder_.get() >= 0) {
@@ -56,7 +56,7 @@ std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const 
     return identityOf(status);
 }
 
-bool SameFileTest::listFolder(const EachEntry& each) const {
+bool SameFileMatcher::listFolder(const EachEntry& each) const {
     const int listing = ::openat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, ".",
                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) {

@@ -24,8 +24,8 @@ std::optional<FileIdentity> identityAt(const std::string& path,
 
 }  // namespace
 
-void SameFileTest::findTarget(const std::string& path, const std::string& outputFolder,
-                              const std::string& inputFolder) {
+void SameFileMatcher::findTarget(const std::string& path, const std::string& outputFolder,
+                                 const std::string& inputFolder) {
     BY_HANDLE_FILE_INFORMATION info{};
     target_ = identityAt(path, &info);
     if (!target_) {
@@ -41,13 +41,13 @@ void SameFileTest::findTarget(const std::string& path, const std::string& output
                       inputIdentity && *outputIdentity != *inputIdentity;
 }
 
-std::optional<FileIdentity> SameFileTest::lookUp(const std::string& name) const {
+std::optional<FileIdentity> SameFileMatcher::lookUp(const std::string& name) const {
     return identityAt(folderPath_ + namePrefix_ + name);
 }
 
 // The folder's entries with their file indexes, a buffer of them a call: the indexes spare a
 // lookup of every name.
-bool SameFileTest::listFolder(const EachEntry& each) const {
+bool SameFileMatcher::listFolder(const EachEntry& each) const {
     const HANDLE folder =
         ::CreateFileW(nativePath(folderPath_.empty() ? "." : folderPath_).c_str(),
                       FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

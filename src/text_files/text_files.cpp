@@ -47,8 +47,8 @@ void ReadBuffer::restore() {
     }
 }
 
-InputTextStream::InputTextStream(FileHandle handle, std::string path, FileIdentity identity,
-                                 std::uint64_t size, ReadBuffer& buffer)
+TextStream::TextStream(FileHandle handle, std::string path, FileIdentity identity,
+                       std::uint64_t size, ReadBuffer& buffer)
     : handle_(std::move(handle)),
       path_(std::move(path)),
       identity_(identity),
@@ -57,13 +57,13 @@ InputTextStream::InputTextStream(FileHandle handle, std::string path, FileIdenti
     buffer.restore();
 }
 
-InputTextStream::InputTextStream(AheadFile file, std::string path, ReadBuffer& buffer)
-    : InputTextStream(std::move(file.handle), std::move(path), file.status.identity,
-                      file.status.size, buffer) {
+TextStream::TextStream(AheadFile file, std::string path, ReadBuffer& buffer)
+    : TextStream(std::move(file.handle), std::move(path), file.status.identity, file.status.size,
+                 buffer) {
     ahead_ = std::move(file.bytes);
 }
 
-long long InputTextStream::readMore(char* into, std::size_t size) {
+long long TextStream::readMore(char* into, std::size_t size) {
     if (ahead_.taken < ahead_.length) {
         const std::size_t some = std::min(size, ahead_.length - ahead_.taken);
         std::memcpy(into, ahead_.data.get() + ahead_.taken, some);
@@ -78,7 +78,7 @@ long long InputTextStream::readMore(char* into, std::size_t size) {
     return got;
 }
 
-bool InputTextStream::fill() {
+bool TextStream::fill() {
     if (eof_) {
         return false;
     }
@@ -109,7 +109,7 @@ bool InputTextStream::fill() {
     return account(readMore(data + end_, std::min(buffer_->capacity_ - end_, buffer_->readChunk_)));
 }
 
-bool InputTextStream::account(long long got) {
+bool TextStream::account(long long got) {
     if (got < 0) {
         throw Failure(failure_number::kDeviceIo,
                       "Cannot read input file " + path_ + ": " + reasonOf(errno));
@@ -122,7 +122,7 @@ bool InputTextStream::account(long long got) {
     return got > 0;
 }
 
-bool InputTextStream::refill(std::size_t& scan) {
+bool TextStream::refill(std::size_t& scan) {
     const std::size_t before = begin_;
     const bool more = fill();
     scan -= before - begin_;  // fill moves the unread bytes to the front
@@ -130,7 +130,7 @@ bool InputTextStream::refill(std::size_t& scan) {
 }
 
 // A plain search: the run reads one line a file so, the rest goes through appendValues.
-std::string_view InputTextStream::ReadLine() {
+std::string_view TextStream::ReadLine() {
     std::size_t scan = begin_;  // bytes before it hold no line end
     for (;;) {
         const char* data = buffer_->data_.get();
@@ -164,7 +164,7 @@ OutputTextStream::OutputTextStream(OutputFile file)
     : file_(std::move(file)), buffer_(allocate(kRowBufferSize)), capacity_(kRowBufferSize) {}
 
 // Writes the ended rows; the open row moves to the front of the buffer. After a failed write
-// the file holds kept_ bytes of whole rows, and whatever of a torn one Close() cuts off.
+// the file holds kept_ bytes of whole rows, and whatever of a torn one close() cuts off.
 void OutputTextStream::flush() {
     const std::size_t ended = std::exchange(rowStart_, 0);
     const std::size_t open = std::exchange(end_, 0) - ended;
@@ -205,17 +205,17 @@ void OutputTextStream::makeRoom(std::size_t needed) {
     }
 }
 
-void OutputTextStream::EndRow() {
+void OutputTextStream::endRow() {
     if (end_ == rowStart_) {
         return;
     }
-    Append("\r\n");
+    append("\r\n");
     rowStart_ = end_;
     rowEnds_.push_back(end_);
 }
 
-void OutputTextStream::Close() {
-    DropRow();
+void OutputTextStream::close() {
+    dropRow();
     std::optional<Failure> failed;
     try {
         flush();
@@ -232,12 +232,12 @@ void OutputTextStream::Close() {
     }
 }
 
-OutputTextStream FileSystemObject::CreateTextFile(const std::string& path) const {
+OutputTextStream FileSystemObject::createOutput(const std::string& path) const {
     return OutputTextStream(OutputFile::open(path));
 }
 
-std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::string& path,
-                                                                  ReadBuffer& buffer) const {
+std::optional<TextStream> FileSystemObject::OpenTextFile(const std::string& path,
+                                                         ReadBuffer& buffer) const {
     FileHandle handle = openForReading(path);
     if (handle.get() < 0) {
         const int error = errno;
@@ -257,13 +257,14 @@ std::optional<InputTextStream> FileSystemObject::OpenExistingFile(const std::str
         }
         failOpen(path, true, 0, "not a regular file");
     }
-    return InputTextStream(std::move(handle), path, status->identity, status->size, buffer);
+    return TextStream(std::move(handle), path, status->identity, status->size, buffer);
 }
 
-std::optional<InputTextStream> FileSystemObject::OpenExistingFile(
-    const std::string& path, ReadBuffer& buffer, std::optional<AheadFile> ahead) const {
+std::optional<TextStream> FileSystemObject::OpenTextFile(const std::string& path,
+                                                         ReadBuffer& buffer,
+                                                         std::optional<AheadFile> ahead) const {
     if (!ahead) {
-        return OpenExistingFile(path, buffer);
+        return OpenTextFile(path, buffer);
     }
-    return InputTextStream(std::move(*ahead), path, buffer);
+    return TextStream(std::move(*ahead), path, buffer);
 }

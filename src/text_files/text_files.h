@@ -36,7 +36,7 @@ public:
     explicit ReadBuffer(std::size_t readChunk);
 
 private:
-    friend class InputTextStream;
+    friend class TextStream;
     /// Holds `bytes` in place of its own, which it keeps for the next file; `capacity` counts
     /// kShortField bytes of slack at the end.
     void lend(Bytes bytes, std::size_t capacity);
@@ -51,10 +51,10 @@ private:
 };
 
 /// A file open for reading. Lines end at CR LF, LF or a lone CR; a last line needs no end.
-class InputTextStream {
+class TextStream {
 public:
-    InputTextStream(InputTextStream&&) noexcept = default;
-    InputTextStream& operator=(InputTextStream&&) noexcept = default;
+    TextStream(TextStream&&) noexcept = default;
+    TextStream& operator=(TextStream&&) noexcept = default;
 
     /// True when no line is left to read.
     bool AtEndOfStream() { return begin_ == end_ && !fill(); }
@@ -71,9 +71,9 @@ public:
 
 private:
     friend class FileSystemObject;
-    InputTextStream(FileHandle handle, std::string path, FileIdentity identity, std::uint64_t size,
-                    ReadBuffer& buffer);
-    InputTextStream(AheadFile file, std::string path, ReadBuffer& buffer);
+    TextStream(FileHandle handle, std::string path, FileIdentity identity, std::uint64_t size,
+               ReadBuffer& buffer);
+    TextStream(AheadFile file, std::string path, ReadBuffer& buffer);
     bool fill();
     /// The next bytes for the buffer: from what was read ahead while it lasts, then the file.
     long long readMore(char* into, std::size_t size);
@@ -98,7 +98,7 @@ private:
 
 /// The output of a run, filled row by row. A row is built in place and reaches the file only
 /// once it has ended, so that a row can still be dropped. Nothing reaches the output's name
-/// before Close(); a stream that goes without it writes nothing more and leaves an existing
+/// before close(); a stream that goes without it writes nothing more and leaves an existing
 /// output as it was, when it could be replaced (see OutputFile).
 class OutputTextStream {
 public:
@@ -106,7 +106,7 @@ public:
     OutputTextStream& operator=(OutputTextStream&&) noexcept = default;
 
     /// Adds bytes to the row being built.
-    void Append(std::string_view bytes) {
+    void append(std::string_view bytes) {
         if (bytes.size() > capacity_ - end_) {
             makeRoom(bytes.size());
         }
@@ -125,16 +125,16 @@ public:
             end_ += size + 1;
             return;
         }
-        Append(",");
-        Append({bytes, size});
+        append(",");
+        append({bytes, size});
     }
     /// Ends the row with CR LF; a row with no bytes at all is dropped instead.
-    void EndRow();
+    void endRow();
     /// Forgets the row being built.
-    void DropRow() { end_ = rowStart_; }
+    void dropRow() { end_ = rowStart_; }
     /// Writes the ended rows and puts them in the output's place, whole rows only: after a failed
     /// write, the rows before it. A failed write is a failure here at the latest.
-    void Close();
+    void close();
     /// Closes without writing anything more; a replaced output stays as it was.
     void abandon() noexcept { file_.abandon(); }
     /// How the rows reach the output. In place, nothing has changed the output until
@@ -162,15 +162,15 @@ private:
 class FileSystemObject {
 public:
     /// Opens the output for a run's rows, creating a missing one; an existing one changes only
-    /// at Close(), or at emptyInPlace(). Never blocks: a FIFO without a reader is a failure.
-    OutputTextStream CreateTextFile(const std::string& path) const;
+    /// at close(), or at emptyInPlace(). Never blocks: a FIFO without a reader is a failure.
+    OutputTextStream createOutput(const std::string& path) const;
     /// Opens a regular file for reading, or gives nothing when nothing but a folder is at the
-    /// path or the path cannot be reached. A FIFO or a device is a failure, never a hang.
-    std::optional<InputTextStream> OpenExistingFile(const std::string& path,
-                                                    ReadBuffer& buffer) const;
+    /// path or the path cannot be reached: the existence test (FileExists) and the open in one
+    /// call, so that no file can go between them. A FIFO or a device is a failure, never a hang.
+    std::optional<TextStream> OpenTextFile(const std::string& path, ReadBuffer& buffer) const;
     /// The same, starting from what was read of the file before its turn, when there is any.
-    std::optional<InputTextStream> OpenExistingFile(const std::string& path, ReadBuffer& buffer,
-                                                    std::optional<AheadFile> ahead) const;
+    std::optional<TextStream> OpenTextFile(const std::string& path, ReadBuffer& buffer,
+                                           std::optional<AheadFile> ahead) const;
 
     /// A service whose runs read each file at its turn until their own opens are slow, as on a
     /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight. Windows

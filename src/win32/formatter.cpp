@@ -232,7 +232,7 @@ std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LP
             ::SetWindowPos(window, nullptr, suggested.left, suggested.top,
                            suggested.right - suggested.left, suggested.bottom - suggested.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
-            RunHandler(boxes_, [this, w] { layOut(HIWORD(w)); });
+            runHandler(boxes_, [this, w] { layOut(HIWORD(w)); });
             return 0;
         }
         case WM_SETCURSOR:
@@ -283,7 +283,7 @@ void Formatter::perform(form::Action action) {
 }
 
 void Formatter::browseInputFile() {
-    RunHandler(boxes_, [this] {
+    runHandler(boxes_, [this] {
         if (const auto text = state_.browseInputFile()) {
             ::SetWindowTextW(txtInputFile, wideOf(*text).c_str());
         }
@@ -291,7 +291,7 @@ void Formatter::browseInputFile() {
 }
 
 void Formatter::browseOutputFile() {
-    RunHandler(boxes_, [this] {
+    runHandler(boxes_, [this] {
         if (const auto text = state_.browseOutputFile()) {
             ::SetWindowTextW(txtOutputFile, wideOf(*text).c_str());
         }
@@ -299,7 +299,7 @@ void Formatter::browseOutputFile() {
 }
 
 void Formatter::generateOutput() {
-    RunHandler(boxes_, [this] {
+    runHandler(boxes_, [this] {
         const BusyCursor busy(busy_);
         Win32ProgressDialog progress(window(), progressClock_);
         state_.generateOutput(textOfWindow(txtOutputFile), progress);
@@ -311,7 +311,7 @@ void Formatter::exitProgram() {  // NOLINT(readability-make-member-function-cons
 }
 
 void Formatter::dropFiles(HDROP drop) {
-    RunHandler(boxes_, [&] {
+    runHandler(boxes_, [&] {
         UniqueDrop finished(drop);
         const std::vector<std::string> paths = droppedPaths(drop);
         POINT at{};

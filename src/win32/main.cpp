@@ -13,7 +13,7 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Win32FileDialog dialog;
     std::optional<Formatter> window;
     // A window that cannot be made is said in a box of its own, and the program ends.
-    RunHandler(boxes, [&] { window.emplace(boxes, dialog); });
+    runHandler(boxes, [&] { window.emplace(boxes, dialog); });
     if (!window) {
         return 1;
     }
