@@ -89,6 +89,9 @@ ScriptedMessages::~ScriptedMessages() {
 }
 
 Answer ScriptedMessages::ShowMessage(const Message& message) {
+    if (watch) {
+        watch(message);
+    }
     shown.push_back(message);
     if (message.buttons == Buttons::Ok) {
         return Answer::Ok;
@@ -100,6 +103,17 @@ Answer ScriptedMessages::ShowMessage(const Message& message) {
     const Answer answer = answers_.front();
     answers_.pop_front();
     return answer;
+}
+
+bool RecordingProgress::report(int done, int total, const std::string& path) {
+    told.push_back({done, total, path});
+    return static_cast<int>(told.size()) != stopAt && (!act || act(done));
+}
+
+void RecordingProgress::runEnded() {
+    if (ended) {
+        ended();
+    }
 }
 
 std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& request) {

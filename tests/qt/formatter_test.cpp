@@ -256,17 +256,15 @@ TEST_F(FormatterTest, AFullPathTypedIntoTheOutputBoxIsWhereTheRunWrites) {
 
 // The run works on the GUI thread: the busy cursor is all the feedback it gets.
 TEST_F(FormatterTest, TheMouseShowsBusyWhileTheRunWorks) {
-    struct CursorWatcher : MessageService {
-        Answer ShowMessage(const Message&) override {
-            const QCursor* cursor = QApplication::overrideCursor();
-            shapes.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
-            return Answer::Ok;
-        }
-        std::vector<Qt::CursorShape> shapes;
-    } watcher;
+    std::vector<Qt::CursorShape> shapes;
+    test::ScriptedMessages watcher;
+    watcher.watch = [&](const Message&) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        shapes.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+    };
     Formatter watched(watcher, dialog);
     QTest::mouseClick(watched.findChild<QPushButton*>("cmdImport"), Qt::LeftButton);
-    EXPECT_EQ(watcher.shapes, std::vector{Qt::WaitCursor});
+    EXPECT_EQ(shapes, std::vector{Qt::WaitCursor});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

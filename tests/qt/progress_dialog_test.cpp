@@ -22,23 +22,6 @@ struct Sighting {
     std::string label;
 };
 
-class WatchingMessages : public test::ScriptedMessages {
-public:
-    WatchingMessages(QWidget& window, std::deque<Answer> answers)
-        : ScriptedMessages(std::move(answers)), window_(window) {}
-    Answer ShowMessage(const Message& message) override {
-        const auto* dialog = window_.findChild<QProgressDialog*>();
-        const auto* label = dialog != nullptr ? dialog->findChild<QLabel*>() : nullptr;
-        seen.push_back({message.text, dialog != nullptr && dialog->isVisible(),
-                        label != nullptr ? label->text().toStdString() : ""});
-        return ScriptedMessages::ShowMessage(message);
-    }
-    std::vector<Sighting> seen;
-
-private:
-    QWidget& window_;
-};
-
 class QtProgressDialogTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -61,14 +44,21 @@ protected:
     }
     std::vector<Sighting> run(const QtProgressDialog::Clock& clock, std::deque<Answer> answers = {},
                               const std::string& output = {}) {
-        WatchingMessages boxes(window, std::move(answers));
+        test::ScriptedMessages boxes(std::move(answers));
+        std::vector<Sighting> seen;
+        boxes.watch = [&](const Message& message) {
+            const auto* dialog = window.findChild<QProgressDialog*>();
+            const auto* label = dialog != nullptr ? dialog->findChild<QLabel*>() : nullptr;
+            seen.push_back({message.text, dialog != nullptr && dialog->isVisible(),
+                            label != nullptr ? label->text().toStdString() : ""});
+        };
         {
             QtProgressDialog progress(&window, clock);
             GenerateOutput(names, dir.folder(), output.empty() ? dir.file("out.csv") : output,
                            FileSystemObject(), boxes, progress);
         }
         EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr) << "the dialog outlived the run";
-        return boxes.seen;
+        return seen;
     }
     std::string rows(int count) const {
         std::string made;

@@ -12,22 +12,14 @@
 
 namespace {
 
-// Records, for every message, whether the progress window was still on screen.
-class WatchingMessages : public test::ScriptedMessages {
-public:
-    Answer ShowMessage(const Message& message) override {
-        shownOverDialog.push_back(dialog != nullptr && ::IsWindowVisible(dialog) != FALSE);
-        return ScriptedMessages::ShowMessage(message);
-    }
-    HWND dialog = nullptr;
-    std::vector<bool> shownOverDialog;
-};
-
 // Six files, and a run over them whose clock advances 400 ms a reading: the window shows before
 // the third file, and `act` runs on it before the fourth, as the user would act then.
 class Win32ProgressDialogRun : public testing::Test {
 protected:
     void SetUp() override {
+        boxes.watch = [this](const Message&) {
+            shownOverDialog.push_back(dialog != nullptr && ::IsWindowVisible(dialog) != FALSE);
+        };
         for (int i = 1; i <= 6; ++i) {
             names.push_back("J" + std::to_string(i) + ".TXT");
             test::writeFile(dir.file(names.back()), "Time of report=" + std::to_string(i) + "\r\n");
@@ -44,7 +36,7 @@ protected:
         const auto clock = [&] {
             if (++readings == 5 && shown != nullptr && shown->window() != nullptr) {
                 ownerDisabled = ::IsWindowEnabled(owner) == FALSE;
-                boxes.dialog = shown->window();
+                dialog = shown->window();
                 act(shown->window());
             }
             now += std::chrono::milliseconds(400);
@@ -61,14 +53,16 @@ protected:
         EXPECT_TRUE(::IsWindowEnabled(owner));
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, "Import terminated without completing.");
-        EXPECT_EQ(boxes.shownOverDialog, std::vector<bool>{false}) << "stale behind the summary";
+        EXPECT_EQ(shownOverDialog, std::vector<bool>{false}) << "stale behind the summary";
         EXPECT_EQ(test::readFile(dir.file("out.csv")), "J1.TXT,1\r\nJ2.TXT,2\r\nJ3.TXT,3\r\n");
     }
 
     test::TempDir dir;
     std::vector<std::string> names;
     HWND owner = nullptr;
-    WatchingMessages boxes;
+    test::ScriptedMessages boxes;
+    HWND dialog = nullptr;
+    std::vector<bool> shownOverDialog;  // for every message: whether the window was on screen
     bool ownerDisabled = false;
 };
 
@@ -144,7 +138,7 @@ TEST_F(Win32ProgressDialogRun, BeforeItShowsRepaintsButLeavesTheUsersInput) {
     MSG key;
     while (::PeekMessageW(&key, owner, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
     }
-    EXPECT_EQ(boxes.shownOverDialog, std::vector<bool>{false});
+    EXPECT_EQ(shownOverDialog, std::vector<bool>{false});
 }
 
 // The window is laid out from its font, in dialog units, so that it grows with the screen's dots
