@@ -95,7 +95,7 @@ QFont titleFont() {
 }  // namespace
 
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent)
-    : QWidget(parent), boxes_(boxes), state_(boxes, dialog) {
+    : QWidget(parent), boxes_(boxes), flow_(boxes, dialog, *this) {
     setObjectName("Formatter");
     setWindowTitle(textOf(form::kTitle));
     setWindowIcon(iconOfEverySize());
@@ -113,7 +113,7 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         made->setAccessibleDescription(textOf(control.description));
         if (auto* button = qobject_cast<QPushButton*>(made)) {
             connect(button, &QPushButton::clicked, this,
-                    [this, action = control.action] { perform(action); });
+                    [this, action = control.action] { flow_.perform(action); });
         }
     }
     txtInputFile = child<QLineEdit>("txtInputFile");
@@ -124,25 +124,6 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         setTabOrder(child<QWidget>(form::kTabOrder[i]), child<QWidget>(form::kTabOrder[i + 1]));
     }
     child<QWidget>(form::kTabOrder.front())->setFocus();
-}
-
-void Formatter::perform(form::Action action) {
-    switch (action) {
-        case form::Action::BrowseInputFile:
-            browseInputFile();
-            break;
-        case form::Action::BrowseOutputFile:
-            browseOutputFile();
-            break;
-        case form::Action::GenerateOutput:
-            generateOutput();
-            break;
-        case form::Action::ExitProgram:
-            exitProgram();
-            break;
-        case form::Action::None:
-            break;
-    }
 }
 
 QWidget* Formatter::makeControl(const form::Control& control) {
@@ -180,28 +161,22 @@ QWidget* Formatter::makeControl(const form::Control& control) {
     return nullptr;
 }
 
-void Formatter::browseInputFile() {
-    runHandler(boxes_, [this] {
-        if (const auto text = state_.browseInputFile()) {
-            txtInputFile->setText(fromBytes(*text));
-        }
-    });
+void Formatter::setInputText(const std::string& text) {
+    txtInputFile->setText(fromBytes(text));
 }
 
-void Formatter::browseOutputFile() {
-    runHandler(boxes_, [this] {
-        if (const auto text = state_.browseOutputFile()) {
-            txtOutputFile->setText(fromBytes(*text));
-        }
-    });
+void Formatter::setOutputText(const std::string& text) {
+    txtOutputFile->setText(fromBytes(text));
 }
 
-void Formatter::generateOutput() {
-    runHandler(boxes_, [this] {
-        const BusyCursor busy;
-        QtProgressDialog progress(this);
-        state_.generateOutput(toBytes(txtOutputFile->text()), progress);
-    });
+std::string Formatter::outputText() const {
+    return toBytes(txtOutputFile->text());
+}
+
+void Formatter::whileBusy(const std::function<void(ProgressSink&)>& run) {
+    const BusyCursor busy;
+    QtProgressDialog progress(this);
+    run(progress);
 }
 
 void Formatter::exitProgram() {
@@ -249,21 +224,13 @@ void Formatter::dropFiles(const QList<QUrl>& urls, DropTarget target) {
 }
 
 void Formatter::takeDrop(const QList<QUrl>& urls, DropTarget target) {
-    runHandler(boxes_, [&] {
-        std::vector<std::string> paths;
-        for (const QUrl& url : urls) {
-            if (!url.isLocalFile()) {
-                boxes_.ShowMessage(messages::droppedNotAFile(toBytes(url.toDisplayString())));
-                return;
-            }
-            paths.push_back(toBytes(url.toLocalFile()));
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) {
+            boxes_.ShowMessage(messages::droppedNotAFile(toBytes(url.toDisplayString())));
+            return;
         }
-        if (target == DropTarget::Output) {
-            if (const auto path = state_.dropOutputFile(paths)) {
-                txtOutputFile->setText(fromBytes(*path));
-            }
-        } else if (const auto text = state_.dropInputFiles(paths)) {
-            txtInputFile->setText(fromBytes(*text));
-        }
-    });
+        paths.push_back(toBytes(url.toLocalFile()));
+    }
+    flow_.drop(paths, target);
 }

@@ -7,7 +7,7 @@
 
 #include "file_choice/common_dialog.h"
 #include "main_window/form.h"
-#include "main_window/window_state.h"
+#include "main_window/window_flow.h"
 #include "messages/messages.h"
 
 class QLineEdit;
@@ -16,12 +16,12 @@ class QUrl;
 /// Quillet's one window: the controls, the input selection it holds for its whole life, and the
 /// four buttons. Messages and file dialogs go through the services it is given.
 // cppcheck-suppress ctuOneDefinitionRuleViolation ; each build has one front, so one Formatter
-class Formatter : public QWidget {
+class Formatter : public QWidget, private WindowView {
 public:
     Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent = nullptr);
 
-    const std::vector<std::string>& inputFiles() const { return state_.inputFiles(); }
-    const std::string& inputFolder() const { return state_.inputFolder(); }
+    const std::vector<std::string>& inputFiles() const { return flow_.state().inputFiles(); }
+    const std::string& inputFolder() const { return flow_.state().inputFolder(); }
 
 protected:
     // Files dragged from a file manager: anywhere but the output box, the input selection.
@@ -31,25 +31,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class DropTarget { Input, Output };
     QWidget* makeControl(const form::Control& control);
     template <class T>
     T* child(std::string_view name) const {
         return findChild<T*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
                              Qt::FindDirectChildrenOnly);
     }
-    /// Runs the handler a button of the table names.
-    void perform(form::Action action);
-    void browseInputFile();
-    void browseOutputFile();
-    void generateOutput();
-    void exitProgram();
+    void setInputText(const std::string& text) override;
+    void setOutputText(const std::string& text) override;
+    std::string outputText() const override;
+    void whileBusy(const std::function<void(ProgressSink&)>& run) override;
+    void exitProgram() override;
     /// Takes dropped items once the drop has ended: the input selection or the output box.
     void dropFiles(const QList<QUrl>& urls, DropTarget target);
     void takeDrop(const QList<QUrl>& urls, DropTarget target);
 
     MessageService& boxes_;
-    WindowState state_;
+    WindowFlow flow_;
 
     QLineEdit* txtInputFile;
     QLineEdit* txtOutputFile;

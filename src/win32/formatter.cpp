@@ -93,7 +93,7 @@ win32::ControlLook lookOf(const form::Control& made, int dpi) {
 
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog,
                      PacedProgress::Clock progressClock)
-    : boxes_(boxes), state_(boxes, dialog), progressClock_(std::move(progressClock)) {
+    : boxes_(boxes), flow_(boxes, dialog, *this), progressClock_(std::move(progressClock)) {
     const int dpi = win32::screenDpi();
     dialogFont_ =
         win32::createFont(L"MS Shell Dlg", form::kDialogPoints, dpi, win32::FontStyle::Regular);
@@ -218,7 +218,7 @@ std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LP
                 index >= static_cast<int>(form::kControls.size())) {
                 return std::nullopt;
             }
-            perform(form::kControls[static_cast<std::size_t>(index)].action);
+            flow_.perform(form::kControls[static_cast<std::size_t>(index)].action);
             return 0;
         }
         case WM_CTLCOLORSTATIC:
@@ -263,47 +263,22 @@ std::optional<LRESULT> Formatter::colourLabel(HDC hdc, HWND label) const {
     return std::nullopt;
 }
 
-void Formatter::perform(form::Action action) {
-    switch (action) {
-        case form::Action::BrowseInputFile:
-            browseInputFile();
-            break;
-        case form::Action::BrowseOutputFile:
-            browseOutputFile();
-            break;
-        case form::Action::GenerateOutput:
-            generateOutput();
-            break;
-        case form::Action::ExitProgram:
-            exitProgram();
-            break;
-        case form::Action::None:
-            break;
-    }
+void Formatter::setInputText(const std::string& text) {
+    ::SetWindowTextW(txtInputFile, wideOf(text).c_str());
 }
 
-void Formatter::browseInputFile() {
-    runHandler(boxes_, [this] {
-        if (const auto text = state_.browseInputFile()) {
-            ::SetWindowTextW(txtInputFile, wideOf(*text).c_str());
-        }
-    });
+void Formatter::setOutputText(const std::string& text) {
+    ::SetWindowTextW(txtOutputFile, wideOf(text).c_str());
 }
 
-void Formatter::browseOutputFile() {
-    runHandler(boxes_, [this] {
-        if (const auto text = state_.browseOutputFile()) {
-            ::SetWindowTextW(txtOutputFile, wideOf(*text).c_str());
-        }
-    });
+std::string Formatter::outputText() const {
+    return textOfWindow(txtOutputFile);
 }
 
-void Formatter::generateOutput() {
-    runHandler(boxes_, [this] {
-        const BusyCursor busy(busy_);
-        Win32ProgressDialog progress(window(), progressClock_);
-        state_.generateOutput(textOfWindow(txtOutputFile), progress);
-    });
+void Formatter::whileBusy(const std::function<void(ProgressSink&)>& run) {
+    const BusyCursor busy(busy_);
+    Win32ProgressDialog progress(window(), progressClock_);
+    run(progress);
 }
 
 void Formatter::exitProgram() {  // NOLINT(readability-make-member-function-const)
@@ -321,12 +296,6 @@ void Formatter::dropFiles(HDROP drop) {
         ::GetWindowRect(txtOutputFile, &output);
         ::MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&output), 2);
         const bool onOutput = inClient && ::PtInRect(&output, at) != FALSE;
-        if (onOutput) {
-            if (const auto path = state_.dropOutputFile(paths)) {
-                ::SetWindowTextW(txtOutputFile, wideOf(*path).c_str());
-            }
-        } else if (const auto text = state_.dropInputFiles(paths)) {
-            ::SetWindowTextW(txtInputFile, wideOf(*text).c_str());
-        }
+        flow_.drop(paths, onOutput ? DropTarget::Output : DropTarget::Input);
     });
 }

@@ -12,14 +12,14 @@
 #include "file_choice/common_dialog.h"
 #include "main_window/form.h"
 #include "main_window/progress_pacing.h"
-#include "main_window/window_state.h"
+#include "main_window/window_flow.h"
 #include "messages/messages.h"
 #include "win32/window.h"
 
 /// Quillet's one window over the Windows API, built from the same table as the Qt window and
 /// calling the same core. Messages and file dialogs go through the services it is given.
 // cppcheck-suppress ctuOneDefinitionRuleViolation ; each build has one front, so one Formatter
-class Formatter : private win32::MessageHandler {
+class Formatter : private win32::MessageHandler, private WindowView {
 public:
     /// Makes the window, hidden; throws a Failure with the system's reason when it cannot. A
     /// run's progress window keeps the time by progressClock.
@@ -29,7 +29,7 @@ public:
     HWND window() const { return window_.get(); }
     /// The control the table names so.
     HWND control(std::string_view name) const;
-    const std::vector<std::string>& inputFiles() const { return state_.inputFiles(); }
+    const std::vector<std::string>& inputFiles() const { return flow_.state().inputFiles(); }
     /// Shows the window and runs its messages, dialog keys included, until it closes.
     int run();
 
@@ -40,18 +40,18 @@ private:
     void orderControls();
     std::optional<LRESULT> colourLabel(HDC hdc, HWND label) const;
     void describeControls() const;
-    void perform(form::Action action);
-    void browseInputFile();
-    void browseOutputFile();
-    void generateOutput();
-    void exitProgram();
+    void setInputText(const std::string& text) override;
+    void setOutputText(const std::string& text) override;
+    std::string outputText() const override;
+    void whileBusy(const std::function<void(ProgressSink&)>& run) override;
+    void exitProgram() override;
     /// Files dropped from Explorer: on the output box its one file, elsewhere the input selection.
     void dropFiles(HDROP drop);
 
     // First made, last gone: the screen readers' descriptions are COM's.
     win32::ComApartment com_;
     MessageService& boxes_;
-    WindowState state_;
+    WindowFlow flow_;
     PacedProgress::Clock progressClock_;
     win32::FocusKeeper focus_;
     // The fonts outlive the window that draws with them.
