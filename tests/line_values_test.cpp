@@ -113,11 +113,13 @@ TEST_P(BulkValueTest, GivesTheValueExtractValueGives) {
     const std::string before(61, 'p');  // puts the line across the edge of the first block
     for (const std::string end : {"\r\n", "\n", "\r"}) {
         for (const std::string& lead : {std::string(), before + end}) {
-            test::writeFile(dir.file("in.txt"), lead + line + end + line + end);
-            const std::string leadValue = lead.empty() ? "" : "," + before;
-            EXPECT_EQ(rowInBulk(dir, dir.file("in.txt"), ReadBuffer::kSize).row,
-                      leadValue + "," + value + "," + value)
-                << testing::PrintToString(lead + line + end);
+            std::string bytes = lead;
+            bytes.append(line).append(end).append(line).append(end);
+            test::writeFile(dir.file("in.txt"), bytes);
+            std::string row = lead.empty() ? "" : "," + before;
+            row.append(",").append(value).append(",").append(value);
+            EXPECT_EQ(rowInBulk(dir, dir.file("in.txt"), ReadBuffer::kSize).row, row)
+                << testing::PrintToString(bytes);
         }
     }
 }

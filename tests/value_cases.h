@@ -20,7 +20,7 @@ inline void PrintTo(const ValueCase& row, std::ostream* out) {
 
 inline const std::vector<ValueCase>& valueCases() {
     using namespace std::string_view_literals;
-    static const std::vector<ValueCase> cases{
+    static const std::vector<ValueCase> kCases{
         {"KeyAndValue", "Pages=12", "12"},
         {"SpaceAfterEqualsStays", "Pages = 12", " 12"},
         {"FurtherEqualsStay", "Copies=3=4", "3=4"},
@@ -37,7 +37,7 @@ inline const std::vector<ValueCase>& valueCases() {
         {"NulBytesPass", "k=a\0b"sv, "a\0b"sv},
         {"HighBytesPass", "k=\xff\xfe\x80", "\xff\xfe\x80"},
     };
-    return cases;
+    return kCases;
 }
 
 }  // namespace test

@@ -10,8 +10,8 @@ namespace {
 class RecordingView : public WindowView {
 public:
     void setInputText(const std::string& text) override { inputText = text; }
-    void setOutputText(const std::string& text) override { outputText_ = text; }
-    std::string outputText() const override { return outputText_; }
+    void setOutputText(const std::string& text) override { outputBox = text; }
+    std::string outputText() const override { return outputBox; }
     void whileBusy(const std::function<void(ProgressSink&)>& run) override {
         ++busy;
         run(progress);
@@ -19,7 +19,7 @@ public:
     void exitProgram() override { exited = true; }
 
     std::string inputText;
-    std::string outputText_;
+    std::string outputBox;
     int busy = 0;
     bool exited = false;
     test::RecordingProgress progress;
