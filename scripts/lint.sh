@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The habits CI keeps: format, clang-tidy, cppcheck (unused functions too) and shellcheck, all
-# quiet. Usage: scripts/lint.sh BUILD_DIR (a configured build with compile_commands.json).
+# quiet. Usage: scripts/lint.sh BUILD_DIR (a configured build with compile_commands.json), or
+# scripts/lint.sh --quick for the two that need no build (format and shellcheck), in seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:?usage: scripts/lint.sh BUILD_DIR}
+build=${1:?usage: scripts/lint.sh BUILD_DIR | --quick}
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 # The Windows front compiles only in the cross build: tidy sees it there, below.
@@ -14,6 +15,12 @@ mapfile -t scripts < <(git ls-files '*.sh' .ci/run bench/compare)
 
 echo "lint: clang-format over ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
+if [ "$build" = "--quick" ]; then
+    echo "lint: shellcheck over ${#scripts[@]} scripts"
+    shellcheck "${scripts[@]}"
+    echo "lint: the quick ones quiet"
+    exit 0
+fi
 
 echo "lint: clang-tidy over ${#compiled[@]} files"
 printf "%s\n" "${compiled[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2> >(grep -v "warnings\? generated" >&2)

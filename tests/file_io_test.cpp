@@ -1,4 +1,4 @@
-#include "platform/file_io.h"
+#include "text_files/file_io.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/line_scan.h"
+#include "text_files/line_scan.h"
 
 #include <array>
 #include <cstdint>

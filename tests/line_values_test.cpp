@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_files.h"
+#include "generation/stats_format.h"
 #include "test_support.h"
+#include "text_files/text_files.h"
+#include "value_cases.h"
 
 namespace {
 
@@ -13,15 +15,14 @@ using namespace std::string_literals;
 
 constexpr std::size_t kAll = 1'000'000;
 
-// The row the line-at-a-time reader builds: "," and each line's value.
+// The row the line-at-a-time reader builds: "," and each line's ExtractValue.
 std::string rowByLines(const std::string& path, std::size_t readChunk) {
     ReadBuffer buffer(readChunk);
-    auto in = FileSystemObject().OpenExistingFile(path, buffer);
+    auto in = FileSystemObject().OpenTextFile(path, buffer);
     std::string row;
     while (in && !in->AtEndOfStream()) {
-        const Line line = in->ReadLine();
         row += ',';
-        row += valueOf(line.text, line.equals);
+        row += ExtractValue(in->ReadLine());
     }
     return row;
 }
@@ -36,16 +37,16 @@ struct BulkRow {
 BulkRow rowInBulk(const test::TempDir& dir, const std::string& path, std::size_t readChunk,
                   std::size_t most = kAll) {
     ReadBuffer buffer(readChunk);
-    auto in = FileSystemObject().OpenExistingFile(path, buffer);
+    auto in = FileSystemObject().OpenTextFile(path, buffer);
     EXPECT_TRUE(in.has_value()) << path;
     BulkRow made{"", 0, {}};
-    OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("row.csv"));
-    out.Append("|");  // a row with no values at all still reaches the file
+    OutputTextStream out = FileSystemObject().createOutput(dir.file("row.csv"));
+    out.append("|");  // a row with no values at all still reaches the file
     made.taken = in->appendValues(out, most);
-    out.EndRow();
-    out.Close();
+    out.endRow();
+    out.close();
     while (!in->AtEndOfStream()) {
-        made.after.emplace_back(in->ReadLine().text);
+        made.after.emplace_back(in->ReadLine());
     }
     const std::string written = test::readFile(dir.file("row.csv"));
     made.row = written.substr(1, written.size() - 3);
@@ -99,6 +100,32 @@ INSTANTIATE_TEST_SUITE_P(
         ValuesCase{"LongValuesAmongShortOnes", "a=" + kLong + "\nb=1\n" + kLong + " \n",
                    "," + kLong + ",1," + kLong}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class BulkValueTest : public testing::TestWithParam<test::ValueCase> {};
+
+// The bulk path is the row rule's fast form: it gives ExtractValue's value for every line of its
+// table, after each line end, at a block's start and across a block's edge.
+TEST_P(BulkValueTest, GivesTheValueExtractValueGives) {
+    test::TempDir dir;
+    const std::string line(GetParam().line);
+    const std::string value(GetParam().value);
+    ASSERT_EQ(ExtractValue(line), value);
+    const std::string before(61, 'p');  // puts the line across the edge of the first block
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        for (const std::string& lead : {std::string(), before + end}) {
+            std::string bytes = lead;
+            bytes.append(line).append(end).append(line).append(end);
+            test::writeFile(dir.file("in.txt"), bytes);
+            std::string row = lead.empty() ? "" : "," + before;
+            row.append(",").append(value).append(",").append(value);
+            EXPECT_EQ(rowInBulk(dir, dir.file("in.txt"), ReadBuffer::kSize).row, row)
+                << testing::PrintToString(bytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BulkValueTest, testing::ValuesIn(test::valueCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes of every kind the reader looks at, in random lines, against the line reader.
 TEST(AppendValuesTest, AgreesWithTheLineReaderOnRandomFiles) {

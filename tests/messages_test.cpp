@@ -67,7 +67,7 @@ TEST(RunHandlerTest, EveryExceptionEndsInOneReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScriptedMessages boxes;
-        RunHandler(boxes, c.body);
+        runHandler(boxes, c.body);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].text, c.report);
     }

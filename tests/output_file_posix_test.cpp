@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "text_files/output_file.h"
 
 #include <array>
 #include <cerrno>
@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "messages/messages.h"
-#include "platform/signal_cleanup.h"
+#include "text_files/signal_cleanup.h"
 #include "test_support.h"
 
 namespace {

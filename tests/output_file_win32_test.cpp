@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "generation/output_run.h"
-#include "platform/file_io_win32.h"
-#include "platform/output_file.h"
-#include "platform/output_file_win32.h"
-#include "platform/win32_text.h"
+#include "text_files/file_io_win32.h"
+#include "text_files/output_file.h"
+#include "text_files/output_file_win32.h"
+#include "text_files/utf16_win32.h"
 #include "test_support.h"
 
 namespace {

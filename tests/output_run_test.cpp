@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_io.h"
 #include "test_support.h"
+#include "text_files/file_io.h"
 
 namespace {
 
@@ -480,98 +480,62 @@ TEST(PermissionsTest, AFolderYouMayNotWriteGetsNoNewOutputButItsWritableFilesAre
 
 // Told before each file, in list order; stopping there ends the run as a No answer does, before
 // that file is looked at.
-class RecordingProgress : public ProgressSink {
-public:
-    struct Told {
-        int done;
-        int total;
-        std::string path;
-        bool operator==(const Told&) const = default;
-    };
-    bool report(int done, int total, const std::string& path) override {
-        told.push_back({done, total, path});
-        return static_cast<int>(told.size()) != stopAt;
-    }
-    std::vector<Told> told;
-    int stopAt = 0;  // the call that answers stop, counted from 1; 0: none
-};
-
 TEST_F(GenerateOutputTest, ProgressIsToldBeforeEachFileAndItsStopEndsTheRunThere) {
     write("JOB1.TXT", kJob1);
     write("JOB3.TXT", kJob3);
-    const auto runWith = [&](RecordingProgress& sink, const std::vector<std::string>& names,
+    const auto runWith = [&](test::RecordingProgress& sink, const std::vector<std::string>& names,
                              std::deque<Answer> answers = {}, const std::string& output = {}) {
         test::ScriptedMessages boxes(std::move(answers));
         GenerateOutput(names, dir.folder(), output.empty() ? out : output, FileSystemObject(),
                        boxes, sink);
         return boxes.shown;
     };
-    using Told = RecordingProgress::Told;
+    using Told = test::RecordingProgress::Told;
 
-    RecordingProgress all;
+    test::RecordingProgress all;
     EXPECT_EQ(runWith(all, {"JOB1.TXT", "JOB3.TXT"}),
               std::vector{summary("Import completed successfully, file(s) processed = 2")});
     EXPECT_EQ(all.told, (std::vector<Told>{{0, 2, path("JOB1.TXT")}, {1, 2, path("JOB3.TXT")}}));
 
     // The stopped-at file is never opened: a missing one says nothing.
-    RecordingProgress stopped;
+    test::RecordingProgress stopped;
     stopped.stopAt = 2;
     EXPECT_EQ(runWith(stopped, {"JOB1.TXT", "GONE.TXT", "JOB3.TXT"}),
               std::vector{summary("Import terminated without completing.")});
     EXPECT_EQ(stopped.told.size(), 2u);
     EXPECT_EQ(test::readFile(out), kJob1Row);
 
-    RecordingProgress first;
+    test::RecordingProgress first;
     first.stopAt = 1;
     EXPECT_EQ(runWith(first, {"JOB1.TXT"}),
               std::vector{summary("Import terminated without completing.")});
     EXPECT_EQ(test::readFile(out), "");
 
     // Nothing after the end: a missing file, a No, a refusal before any file.
-    RecordingProgress missing;
+    test::RecordingProgress missing;
     runWith(missing, {"GONE.TXT", "JOB1.TXT"});
     EXPECT_EQ(missing.told, (std::vector<Told>{{0, 2, path("GONE.TXT")}}));
     write("BAD.TXT", kBadFirstLine);
-    RecordingProgress answeredNo;
+    test::RecordingProgress answeredNo;
     runWith(answeredNo, {"BAD.TXT", "JOB1.TXT"}, {Answer::No});
     EXPECT_EQ(answeredNo.told.size(), 1u);
-    RecordingProgress refused;
+    test::RecordingProgress refused;
     runWith(refused, {"JOB1.TXT"}, {}, path("JOB1.TXT"));
     EXPECT_TRUE(refused.told.empty());
 }
 
 // A progress window goes as the run ends, before the message that says how, whichever it is;
 // it stays over a question.
-class EndWatchingProgress : public NoProgress {
-public:
-    explicit EndWatchingProgress(std::vector<std::string>& seen) : seen_(seen) {}
-    void runEnded() override { seen_.push_back("(the progress window goes)"); }
-
-private:
-    std::vector<std::string>& seen_;
-};
-
-class EndWatchingMessages : public test::ScriptedMessages {
-public:
-    EndWatchingMessages(std::vector<std::string>& seen, std::deque<Answer> answers)
-        : ScriptedMessages(std::move(answers)), seen_(seen) {}
-    Answer ShowMessage(const Message& message) override {
-        seen_.push_back(message.text);
-        return ScriptedMessages::ShowMessage(message);
-    }
-
-private:
-    std::vector<std::string>& seen_;
-};
-
 TEST_F(GenerateOutputTest, TheProgressWindowGoesBeforeTheMessageThatEndsTheRun) {
     write("JOB1.TXT", kJob1);
     write("BAD.TXT", kBadFirstLine);
     const auto seenIn = [&](const std::vector<std::string>& names, std::deque<Answer> answers,
                             const std::string& output) {
         std::vector<std::string> seen;
-        EndWatchingMessages boxes(seen, std::move(answers));
-        EndWatchingProgress watching(seen);
+        test::ScriptedMessages boxes(std::move(answers));
+        boxes.watch = [&](const Message& message) { seen.push_back(message.text); };
+        test::RecordingProgress watching;
+        watching.ended = [&] { seen.push_back("(the progress window goes)"); };
         GenerateOutput(names, dir.folder(), output, FileSystemObject(), boxes, watching);
         return seen;
     };

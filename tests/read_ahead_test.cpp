@@ -1,4 +1,4 @@
-#include "platform/read_ahead.h"
+#include "text_files/read_ahead.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/same_file.h"
+#include "text_files/same_file.h"
 
 #include <filesystem>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(SameFileTest, SeesThroughLinksAndSpellings) {
+TEST(SameFileMatcherTest, SeesThroughLinksAndSpellings) {
     SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "x");
@@ -16,7 +16,7 @@ TEST(SameFileTest, SeesThroughLinksAndSpellings) {
     std::filesystem::create_directory(dir.file("sub"));
     std::filesystem::create_hard_link(dir.file("a.txt"), dir.file("hard.txt"));
     std::filesystem::create_symlink(dir.file("a.txt"), dir.file("soft.txt"));
-    const SameFileTest a(dir.file("a.txt"), dir.folder());
+    const SameFileMatcher a(dir.file("a.txt"), dir.folder());
     for (const char* name :
          {"a.txt", "./a.txt", "/a.txt", "sub/../a.txt", "hard.txt", "soft.txt"}) {
         EXPECT_TRUE(a.matches(name)) << name;
@@ -25,14 +25,14 @@ TEST(SameFileTest, SeesThroughLinksAndSpellings) {
         EXPECT_FALSE(a.matches(name)) << name;
     }
     // The folder is put in front as it is, also when it is not a whole folder name.
-    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), dir.file("sub/../")).matches("a.txt"));
-    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), dir.folder() + "a.").matches("txt"));
-    EXPECT_FALSE(SameFileTest(dir.file("missing.txt"), dir.folder()).matches("missing.txt"));
+    EXPECT_TRUE(SameFileMatcher(dir.file("a.txt"), dir.file("sub/../")).matches("a.txt"));
+    EXPECT_TRUE(SameFileMatcher(dir.file("a.txt"), dir.folder() + "a.").matches("txt"));
+    EXPECT_FALSE(SameFileMatcher(dir.file("missing.txt"), dir.folder()).matches("missing.txt"));
 }
 
 // Many names take the path of one listing of the folder: it must refuse what a lookup of each
 // name would.
-TEST(SameFileTest, ManyNamesSeeTheSameAsOneLookupEach) {
+TEST(SameFileMatcherTest, ManyNamesSeeTheSameAsOneLookupEach) {
     SKIP_WITHOUT_POSIX("symbolic links need a privilege on Windows");
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("in"));
@@ -52,7 +52,7 @@ TEST(SameFileTest, ManyNamesSeeTheSameAsOneLookupEach) {
         names.insert(names.begin() + 50, name);
         return names;
     };
-    const SameFileTest test(output, folder);
+    const SameFileMatcher test(output, folder);
     EXPECT_FALSE(test.matchesAny(plain));
     EXPECT_FALSE(test.matchesAny(with("missing.txt")));
     for (const char* name : {"link.txt", "to-out/rows.csv", "../out/rows.csv", "./link.txt"}) {
@@ -60,30 +60,30 @@ TEST(SameFileTest, ManyNamesSeeTheSameAsOneLookupEach) {
     }
     // A second link of the output, or the output in the inputs' own folder.
     std::filesystem::create_hard_link(output, dir.file("in/hard.txt"));
-    EXPECT_TRUE(SameFileTest(output, folder).matchesAny(with("hard.txt")));
+    EXPECT_TRUE(SameFileMatcher(output, folder).matchesAny(with("hard.txt")));
     test::writeFile(dir.file("in/rows.csv"), "rows");
-    EXPECT_TRUE(SameFileTest(dir.file("in/rows.csv"), folder).matchesAny(with("rows.csv")));
-    EXPECT_FALSE(SameFileTest(dir.file("in/rows.csv"), folder).matchesAny(plain));
+    EXPECT_TRUE(SameFileMatcher(dir.file("in/rows.csv"), folder).matchesAny(with("rows.csv")));
+    EXPECT_FALSE(SameFileMatcher(dir.file("in/rows.csv"), folder).matchesAny(plain));
 }
 
-TEST(SameFileTest, ABareFolderIsTheCurrentDirectory) {
+TEST(SameFileMatcherTest, ABareFolderIsTheCurrentDirectory) {
     test::TempDir dir;
     test::KeepCurrentDirectory keep;
     test::writeFile(dir.file("a.txt"), "x");
     std::filesystem::current_path(dir.path());
-    EXPECT_TRUE(SameFileTest("a.txt", "").matches("a.txt"));
-    EXPECT_TRUE(SameFileTest(dir.file("a.txt"), "").matches("a.txt"));
-    EXPECT_TRUE(SameFileTest("a.txt", "").matches(dir.file("a.txt")));
+    EXPECT_TRUE(SameFileMatcher("a.txt", "").matches("a.txt"));
+    EXPECT_TRUE(SameFileMatcher(dir.file("a.txt"), "").matches("a.txt"));
+    EXPECT_TRUE(SameFileMatcher("a.txt", "").matches(dir.file("a.txt")));
 }
 
 #ifdef _WIN32
 // The folders a Windows dialog gives, with backslashes, and a name outside every ANSI code page.
-TEST(SameFileTest, BackslashFoldersAndWideNamesMatch) {
+TEST(SameFileMatcherTest, BackslashFoldersAndWideNamesMatch) {
     test::TempDir dir;
     const std::string folder = test::bytesOf(dir.path()) + "\\";
     const std::string name = "\xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac.TXT";  // Greek, Japanese
     test::writeFile(folder + name, "k=v\r\n");
-    EXPECT_TRUE(SameFileTest(dir.file(name), folder).matches(name));
+    EXPECT_TRUE(SameFileMatcher(dir.file(name), folder).matches(name));
 }
 #endif
 

@@ -2,38 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "value_cases.h"
+
 namespace {
 
-struct ValueCase {
-    const char* name;
-    std::string_view line;
-    std::string_view value;
-};
-
-class ExtractValueTest : public testing::TestWithParam<ValueCase> {};
+class ExtractValueTest : public testing::TestWithParam<test::ValueCase> {};
 
 TEST_P(ExtractValueTest, TakesWhatFollowsTheFirstEqualsLessTrailingSpaces) {
     EXPECT_EQ(ExtractValue(GetParam().line), GetParam().value);
 }
 
-using namespace std::string_view_literals;
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ExtractValueTest,
-    testing::Values(ValueCase{"KeyAndValue", "Pages=12", "12"},
-                    ValueCase{"SpaceAfterEqualsStays", "Pages = 12", " 12"},
-                    ValueCase{"FurtherEqualsStay", "Copies=3=4", "3=4"},
-                    ValueCase{"NoEqualsIsTheWholeLine", "Job done", "Job done"},
-                    ValueCase{"EqualsLastIsEmpty", "Status=", ""}, ValueCase{"EmptyLine", "", ""},
-                    ValueCase{"TrailingSpacesGo", "Status=OK  ", "OK"},
-                    ValueCase{"OnlySpacesAfterEquals", "Status=   ", ""},
-                    ValueCase{"TrailingTabStays", "Status=OK\t", "OK\t"},
-                    ValueCase{"SpaceBeforeTabStays", "Status=OK \t", "OK \t"},
-                    ValueCase{"LeadingEqualsKeepsTheRest", "=x", "x"},
-                    ValueCase{"NoEqualsTrailingSpacesGo", "Job done  ", "Job done"},
-                    ValueCase{"NulBytesPass", "k=a\0b"sv, "a\0b"sv},
-                    ValueCase{"HighBytesPass", "k=\xff\xfe\x80", "\xff\xfe\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ExtractValueTest, testing::ValuesIn(test::valueCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HeaderCase {
     const char* name;

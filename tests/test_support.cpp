@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +89,9 @@ ScriptedMessages::~ScriptedMessages() {
 }
 
 Answer ScriptedMessages::ShowMessage(const Message& message) {
+    if (watch) {
+        watch(message);
+    }
     shown.push_back(message);
     if (message.buttons == Buttons::Ok) {
         return Answer::Ok;
@@ -102,9 +105,20 @@ Answer ScriptedMessages::ShowMessage(const Message& message) {
     return answer;
 }
 
+bool RecordingProgress::report(int done, int total, const std::string& path) {
+    told.push_back({done, total, path});
+    return static_cast<int>(told.size()) != stopAt && (!act || act(done));
+}
+
+void RecordingProgress::runEnded() {
+    if (ended) {
+        ended();
+    }
+}
+
 std::optional<std::vector<std::string>> ScriptedDialog::choose(const Request& request) {
     shown.push_back(
-        {request.kind == Kind::Open, Flags, request.filter, MaxFileSize, request.flags});
+        {request.kind == Kind::Open, Flags, request.filter, maxFileSize, request.flags});
     if (choices.empty()) {
         ADD_FAILURE() << "a dialog opened that the test did not expect";
         return std::nullopt;

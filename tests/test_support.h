@@ -2,14 +2,16 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "file_choice/common_dialog.h"
 #include "messages/messages.h"
-#include "platform/file_dialog.h"
+#include "messages/progress.h"
 
 /// Messages as GoogleTest prints them when an expectation fails: every field, readable.
 void PrintTo(const Message& message, std::ostream* out);
@@ -50,9 +52,31 @@ public:
     void answer(Answer next) { answers_.push_back(next); }
 
     std::vector<Message> shown;
+    /// When set, called with each message as it comes: what a test looks at while it shows.
+    std::function<void(const Message&)> watch;
 
 private:
     std::deque<Answer> answers_;
+};
+
+/// Records every report of a run and its end; stops the run at the report numbered `stopAt`
+/// (from 1), or where `act`, called with each report's count of files done, returns false.
+class RecordingProgress : public ProgressSink {
+public:
+    struct Told {
+        int done;
+        int total;
+        std::string path;
+        bool operator==(const Told&) const = default;
+    };
+    bool report(int done, int total, const std::string& path) override;
+    void runEnded() override;
+
+    std::vector<Told> told;
+    int stopAt = 0;  // 0: none
+    std::function<bool(int done)> act;
+    /// When set, called as the run ends, before the message that ends it.
+    std::function<void()> ended;
 };
 
 /// A file dialog that answers from a script: the chosen full paths, or a cancel (nullopt), and
@@ -105,5 +129,3 @@ bool makeSymlink(const std::string& target, const std::string& link);
 #else
 #define SKIP_WITHOUT_POSIX(why) static_cast<void>(0)
 #endif
-
-namespace test {}  // namespace test

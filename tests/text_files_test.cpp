@@ -1,9 +1,9 @@
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/win32_text.h"
+#include "text_files/utf16_win32.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,18 +18,16 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every line of a file, each checked for where the reader says its first "=" is.
+// Every line of a file.
 std::vector<std::string> readAllLines(const std::string& path,
                                       std::size_t readChunk = ReadBuffer::kSize) {
     const FileSystemObject files;
     ReadBuffer buffer(readChunk);
-    auto in = files.OpenExistingFile(path, buffer);
+    auto in = files.OpenTextFile(path, buffer);
     EXPECT_TRUE(in.has_value()) << path;
     std::vector<std::string> lines;
     while (in && !in->AtEndOfStream()) {
-        const Line line = in->ReadLine();
-        EXPECT_EQ(line.equals, line.text.find('=')) << "line " << lines.size() + 1;
-        lines.emplace_back(line.text);
+        lines.emplace_back(in->ReadLine());
     }
     return lines;
 }
@@ -44,8 +42,8 @@ std::string failureOf(const std::function<void()>& act) {
 }
 
 void writeRow(OutputTextStream& out, std::string_view row) {
-    out.Append(row);
-    out.EndRow();
+    out.append(row);
+    out.endRow();
 }
 
 struct LinesCase {
@@ -173,58 +171,58 @@ TEST(ReadLineTest, ManyCrOnlyLinesEachComeOnce) {
 
 // A folder, a missing file and a FIFO are told apart: the first two are not there, the third
 // is there but is no file to read, and never blocks.
-TEST(OpenExistingFileTest, TellsFilesFromFoldersMissingFilesAndDevices) {
+TEST(OpenTextFileTest, TellsFilesFromFoldersMissingFilesAndDevices) {
     test::TempDir dir;
     test::writeFile(dir.file("a.txt"), "x");
     const FileSystemObject files;
     ReadBuffer buffer;
     for (const auto& path : {test::bytesOf(dir.path()), dir.folder(), dir.file("missing.txt"),
                              dir.file("a.txt/below"), std::string()}) {
-        EXPECT_FALSE(files.OpenExistingFile(path, buffer).has_value()) << path;
+        EXPECT_FALSE(files.OpenTextFile(path, buffer).has_value()) << path;
     }
-    EXPECT_TRUE(files.OpenExistingFile(dir.file("a.txt"), buffer).has_value());
+    EXPECT_TRUE(files.OpenTextFile(dir.file("a.txt"), buffer).has_value());
     SKIP_WITHOUT_POSIX("FIFOs and devices");
     ASSERT_TRUE(test::makeFifo(dir.file("fifo")));
     for (const std::string& path : {dir.file("fifo"), "/dev/zero"s}) {
-        EXPECT_EQ(failureOf([&] { files.OpenExistingFile(path, buffer); }),
+        EXPECT_EQ(failureOf([&] { files.OpenTextFile(path, buffer); }),
                   "Cannot open input file " + path + ": not a regular file #75");
     }
 }
 
 // An existing output changes only as the stream closes: until then it holds what it held.
-TEST(CreateTextFileTest, ReplacesTheOutputAtCloseAndEndsRowsWithCrLf) {
+TEST(CreateOutputTest, ReplacesTheOutputAtCloseAndEndsRowsWithCrLf) {
     test::TempDir dir;
     const std::string path = dir.file("out.txt");
     test::writeFile(path, "old content that is longer");
     const FileSystemObject files;
-    OutputTextStream out = files.CreateTextFile(path);
+    OutputTextStream out = files.createOutput(path);
     EXPECT_EQ(test::readFile(path), "old content that is longer");
-    out.Append("a,b");
-    out.EndRow();
-    out.Append("\0\xff"s);
-    out.EndRow();
-    out.Close();
+    out.append("a,b");
+    out.endRow();
+    out.append("\0\xff"s);
+    out.endRow();
+    out.close();
     EXPECT_EQ(test::readFile(path), "a,b\r\n\0\xff\r\n"s);
 }
 
 // A row reaches the file only once it has ended: a dropped row, an empty one, or one still open
 // when the stream goes leaves nothing, however large it grew.
-TEST(CreateTextFileTest, OnlyEndedRowsReachTheFile) {
+TEST(CreateOutputTest, OnlyEndedRowsReachTheFile) {
     test::TempDir dir;
     const FileSystemObject files;
     const std::string big(200'000, 'b');
     {
-        OutputTextStream out = files.CreateTextFile(dir.file("out.txt"));
-        out.Append("kept");
-        out.EndRow();
-        out.Append(big);
-        out.DropRow();
-        out.EndRow();  // nothing in it
-        out.Append("also kept,");
-        out.Append(big);
-        out.EndRow();
-        out.Append("open when the stream goes");
-        out.Append(big);
+        OutputTextStream out = files.createOutput(dir.file("out.txt"));
+        out.append("kept");
+        out.endRow();
+        out.append(big);
+        out.dropRow();
+        out.endRow();  // nothing in it
+        out.append("also kept,");
+        out.append(big);
+        out.endRow();
+        out.append("open when the stream goes");
+        out.append(big);
     }
     EXPECT_EQ(test::readFile(dir.file("out.txt")), "kept\r\nalso kept," + big + "\r\n");
 }
@@ -243,9 +241,9 @@ TEST_P(WriteFailureTest, NamesTheFileTheReasonAndTheNumber) {
     std::string report = GetParam().report;
     report.replace(report.find('%'), 1, path);
     EXPECT_EQ(failureOf([&] {
-                  OutputTextStream out = FileSystemObject().CreateTextFile(path);
+                  OutputTextStream out = FileSystemObject().createOutput(path);
                   writeRow(out, "row");
-                  out.Close();
+                  out.close();
               }),
               report);
 }
@@ -283,20 +281,20 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailureTest, testing::ValuesIn(kWriteFail
                          [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32  // devices, FIFOs and signals
-TEST(CreateTextFileTest, DevNullTakesRows) {
-    OutputTextStream out = FileSystemObject().CreateTextFile("/dev/null");
+TEST(CreateOutputTest, DevNullTakesRows) {
+    OutputTextStream out = FileSystemObject().createOutput("/dev/null");
     writeRow(out, "row");
-    EXPECT_NO_THROW(out.Close());
+    EXPECT_NO_THROW(out.close());
 }
 
-TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
+TEST(CreateOutputTest, AFifoWithAReaderGetsTheRows) {
     test::TempDir dir;
     ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
     const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("fifo"));
+    OutputTextStream out = FileSystemObject().createOutput(dir.file("fifo"));
     writeRow(out, "a row");
-    out.Close();
+    out.close();
     char got[16] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 7);
     EXPECT_EQ(std::string(got), "a row\r\n");
@@ -304,16 +302,16 @@ TEST(CreateTextFileTest, AFifoWithAReaderGetsTheRows) {
 }
 
 // Without ignoreWriteSignals, each of these ends the process by signal, without a word.
-TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
+TEST(CreateOutputTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     ignoreWriteSignals();
     test::TempDir dir;
     ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
     const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    OutputTextStream toPipe = FileSystemObject().CreateTextFile(dir.file("fifo"));
+    OutputTextStream toPipe = FileSystemObject().createOutput(dir.file("fifo"));
     ::close(reader);
     EXPECT_EQ(failureOf([&] {
                   writeRow(toPipe, "row");
-                  toPipe.Close();
+                  toPipe.close();
               }),
               "Cannot write output file " + dir.file("fifo") + ": Broken pipe #57");
 
@@ -323,9 +321,9 @@ TEST(CreateTextFileTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     tiny.rlim_cur = 4;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     const std::string report = failureOf([&] {
-        OutputTextStream out = FileSystemObject().CreateTextFile(dir.file("out.txt"));
+        OutputTextStream out = FileSystemObject().createOutput(dir.file("out.txt"));
         writeRow(out, "a row longer than the limit");
-        out.Close();
+        out.close();
     });
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(report, "Cannot write output file " + dir.file("out.txt") + ": File too large #61");
@@ -347,11 +345,11 @@ TEST(PermissionsTest, ALockedFileIsAFailureButAFileBehindALockedFolderIsNotThere
     std::filesystem::permissions(dir.file("closed"), std::filesystem::perms::none);
     const FileSystemObject files;
     ReadBuffer buffer;
-    EXPECT_EQ(failureOf([&] { files.OpenExistingFile(dir.file("locked.txt"), buffer); }),
+    EXPECT_EQ(failureOf([&] { files.OpenTextFile(dir.file("locked.txt"), buffer); }),
               "Cannot open input file " + dir.file("locked.txt") + ": Permission denied #70");
-    EXPECT_EQ(failureOf([&] { files.CreateTextFile(dir.file("locked.txt")); }),
+    EXPECT_EQ(failureOf([&] { files.createOutput(dir.file("locked.txt")); }),
               "Cannot create output file " + dir.file("locked.txt") + ": Permission denied #70");
-    EXPECT_FALSE(files.OpenExistingFile(dir.file("closed/inside.txt"), buffer).has_value());
+    EXPECT_FALSE(files.OpenTextFile(dir.file("closed/inside.txt"), buffer).has_value());
 }
 
 #endif
@@ -364,9 +362,9 @@ TEST(WindowsNamesTest, BackslashFoldersAndWideNamesOpen) {
     const std::string name = "\xce\xa9mega \xe6\x97\xa5\xe6\x9c\xac.TXT";  // Greek, Japanese
     test::writeFile(folder + name, "k=v\r\n");
     ReadBuffer buffer;
-    auto in = FileSystemObject().OpenExistingFile(folder + name, buffer);
+    auto in = FileSystemObject().OpenTextFile(folder + name, buffer);
     ASSERT_TRUE(in.has_value());
-    EXPECT_EQ(in->ReadLine().text, "k=v");
+    EXPECT_EQ(in->ReadLine(), "k=v");
 }
 
 // A file a spreadsheet holds open: numbered 70 as before, in the system's words rather than the
@@ -379,8 +377,8 @@ TEST(WindowsNamesTest, AFileHeldOpenByAnotherProgramIsToldInTheSystemsWords) {
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     ReadBuffer buffer;
-    const std::string read = failureOf([&] { FileSystemObject().OpenExistingFile(path, buffer); });
-    const std::string written = failureOf([&] { FileSystemObject().CreateTextFile(path); });
+    const std::string read = failureOf([&] { FileSystemObject().OpenTextFile(path, buffer); });
+    const std::string written = failureOf([&] { FileSystemObject().createOutput(path); });
     ::CloseHandle(held);
     EXPECT_EQ(read, "Cannot open input file " + path + ": " +
                         systemTextOf(ERROR_SHARING_VIOLATION) + " #70");
@@ -394,7 +392,7 @@ TEST(WindowsNamesTest, AReadOnlyOutputIsAFailureNumbered70) {
     test::writeFile(dir.file("locked.txt"), "keep");
     std::filesystem::permissions(nativePath(dir.file("locked.txt")),
                                  std::filesystem::perms::owner_read);
-    EXPECT_EQ(failureOf([&] { FileSystemObject().CreateTextFile(dir.file("locked.txt")); }),
+    EXPECT_EQ(failureOf([&] { FileSystemObject().createOutput(dir.file("locked.txt")); }),
               "Cannot create output file " + dir.file("locked.txt") + ": " +
                   systemWords(ERROR_ACCESS_DENIED) + " #70");
     EXPECT_EQ(test::readFile(dir.file("locked.txt")), "keep");

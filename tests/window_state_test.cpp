@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/text_files.h"
 #include "test_support.h"
+#include "text_files/text_files.h"
 
 namespace fs = std::filesystem;
 
@@ -134,26 +134,22 @@ TEST_F(WindowStateTest, EveryActionWhileARunWorksChangesNothing) {
     for (const char* name : {"A.TXT", "B.TXT"}) {
         test::writeFile(dir.file(name), std::string("Time of report=") + name + "\r\n");
     }
-    struct ActingProgress : ProgressSink {
-        ActingProgress(WindowState& into, std::string path)
-            : state(into), dropped(std::move(path)) {}
-        bool report(int /*done*/, int /*total*/, const std::string& /*path*/) override {
-            answers.push_back(state.dropInputFiles({dropped}));
-            answers.push_back(state.dropOutputFile({dropped}));
-            answers.push_back(state.browseInputFile());
-            answers.push_back(state.browseOutputFile());
-            NoProgress inner;
-            state.generateOutput(dropped, inner);
-            return true;
-        }
-        WindowState& state;
-        std::string dropped;
-        std::vector<std::optional<std::string>> answers;
-    } progress(state, dir.file("B.TXT"));
+    const std::string dropped = dir.file("B.TXT");
+    std::vector<std::optional<std::string>> answers;
+    test::RecordingProgress progress;
+    progress.act = [&](int /*done*/) {
+        answers.push_back(state.dropInputFiles({dropped}));
+        answers.push_back(state.dropOutputFile({dropped}));
+        answers.push_back(state.browseInputFile());
+        answers.push_back(state.browseOutputFile());
+        NoProgress inner;
+        state.generateOutput(dropped, inner);
+        return true;
+    };
     chooseInputs({dir.file("A.TXT"), dir.file("B.TXT")});
     dialog.choices.push_back(Paths{dir.file("B.TXT")});  // what a browse in the run would choose
     state.generateOutput(dir.file("out.csv"), progress);
-    EXPECT_EQ(progress.answers, (std::vector<std::optional<std::string>>(8, std::nullopt)));
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>(8, std::nullopt)));
     EXPECT_EQ(boxes.shown.size(), 1u) << "only the run's summary";
     EXPECT_EQ(dialog.shown.size(), 1u) << "a file dialog came up during the run";
     EXPECT_EQ(state.inputFiles(), (Paths{"A.TXT", "B.TXT"}));

@@ -21,11 +21,11 @@
 #endif
 
 #include "generation/output_run.h"
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 #ifdef _WIN32
-#include "platform/win32_text.h"
+#include "text_files/utf16_win32.h"
 #else
-#include "platform/signal_cleanup.h"
+#include "text_files/signal_cleanup.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/file_dialog.h"
-#include "platform/file_io.h"
+#include "file_choice/common_dialog.h"
+#include "text_files/file_io.h"
 
 namespace {
 

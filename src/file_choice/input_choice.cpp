@@ -1,7 +1,7 @@
 #include "file_choice/input_choice.h"
 
 #include "messages/messages.h"
-#include "platform/file_io.h"
+#include "text_files/file_io.h"
 
 namespace {
 constexpr std::uint32_t kOpenFlags =
@@ -47,7 +47,7 @@ InputChoice chooseInputFiles(CommonDialog& dialog) {
     dialog.CancelError = true;
     dialog.Flags = kOpenFlags;
     dialog.Filter = "Text (*.txt)|*.txt";
-    dialog.MaxFileSize = kMaxSelection;
+    dialog.maxFileSize = kMaxSelection;
     dialog.ShowOpen();
-    return ParseSelection(dialog.FileNames());
+    return ParseSelection(dialog.fileNames());
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_dialog.h"
+#include "file_choice/common_dialog.h"
 
 // What "Browse..." beside the input box does.
 

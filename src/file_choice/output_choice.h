@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/file_dialog.h"
+#include "file_choice/common_dialog.h"
 
 // What "Browse..." beside the output box does.
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "generation/stats_format.h"
-#include "platform/file_io.h"
-#include "platform/read_ahead.h"
-#include "platform/same_file.h"
+#include "text_files/file_io.h"
+#include "text_files/read_ahead.h"
+#include "text_files/same_file.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
     // Refused before any question: an output that is one of the inputs. What this quick test
     // cannot see, the run sees before it changes anything. A missing output cannot be an input:
     // then the test costs nothing per input.
-    if (SameFileTest(outputName, strInputFolder).matchesAny(colInputFiles)) {
+    if (SameFileMatcher(outputName, strInputFolder).matchesAny(colInputFiles)) {
         return messages::outputIsInput(outputName);
     }
     return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
 // Whether a name of the list reaches the output, each looked up by itself.
 bool isAnInputByName(const std::vector<std::string>& colInputFiles,
                      const std::string& strInputFolder, const std::string& outputName) {
-    const SameFileTest output(outputName, strInputFolder);
+    const SameFileMatcher output(outputName, strInputFolder);
     return std::any_of(colInputFiles.begin(), colInputFiles.end(),
                        [&](const std::string& name) { return output.matches(name); });
 }
@@ -107,7 +107,7 @@ private:
     bool blnAbort = false;
     std::int16_t intProcessed = 0;
     ReadBuffer buffer_;
-    std::optional<InputTextStream> input_;
+    std::optional<TextStream> input_;
 };
 
 Message Run::finish(const std::vector<std::string>& colInputFiles,
@@ -120,7 +120,7 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
         const Failure failure = currentFailure();
         input_.reset();
         try {
-            output->Close();
+            output->close();
         } catch (const Failure& written) {
             throw bothFailures(written, failure);
         }
@@ -128,7 +128,7 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
     }
     input_.reset();
     if (ending.keepRows || output->way() != OutputFile::Way::Replacing) {
-        output->Close();
+        output->close();
     } else {
         output->abandon();
     }
@@ -166,10 +166,10 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
                                             std::size_t index) {
     std::optional<std::chrono::steady_clock::time_point> opening;
     if (auto early = ahead.take(index, path)) {
-        input_ = fsoFiles.OpenExistingFile(path, buffer_, std::move(early));
+        input_ = fsoFiles.OpenTextFile(path, buffer_, std::move(early));
     } else {
         opening = std::chrono::steady_clock::now();
-        input_ = fsoFiles.OpenExistingFile(path, buffer_);
+        input_ = fsoFiles.OpenTextFile(path, buffer_);
     }
     if (!input_) {
         return Ending{messages::inputFileMissing(path)};
@@ -186,34 +186,36 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening);
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
-    strRow.Append(inSystemCodePage(name));
+    strRow.append(inSystemCodePage(name));
     const FileOutcome outcome = readStatistics(path, strRow);
     input_.reset();
     if (outcome != FileOutcome::Taken) {
-        strRow.DropRow();
+        strRow.dropRow();
         blnAbort = outcome == FileOutcome::Abort;
         return std::nullopt;
     }
     ++intProcessed;
-    strRow.EndRow();
+    strRow.endRow();
     return std::nullopt;
 }
 
 // Reads the open file's lines into the row; asks about a wrong first line. Past the first line
 // the reader copies the values itself, a block of lines at a time.
 Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& strRow) {
-    const std::int16_t intLine = 1;
+    // The header check looks at the first line only; appendValues counts the lines after it.
+    constexpr std::int16_t kFirstLine = 1;
     if (input_->AtEndOfStream()) {
         return FileOutcome::Taken;
     }
-    const Line line = input_->ReadLine();
-    if (!isReportLine(line.text, strHeaderPrefix)) {
-        const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, intLine));
+    const std::string_view line = input_->ReadLine();
+    if (!isReportLine(line, strHeaderPrefix)) {
+        const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, kFirstLine));
         return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
     }
-    appendValue(strRow, line);
+    strRow.append(",");
+    strRow.append(ExtractValue(line));
     // Line 32767 is still appended; the counter's step past it is the overflow.
-    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - intLine);
+    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - kFirstLine);
     if (input_->appendValues(strRow, kLinesAfterFirst) == kLinesAfterFirst) {
         failOverflow("input file " + path + " reaches the limit of " +
                      std::to_string(kCounterLimit) + " lines");
@@ -229,12 +231,12 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     ProgressSink& progress) {
     Run run(outputName, boxes, progress);
     EndingMessages ending(boxes, progress);
-    RunHandler(ending, [&] {
+    runHandler(ending, [&] {
         if (const auto refusal = refusalOf(colInputFiles, strInputFolder, outputName)) {
             ending.ShowMessage(*refusal);
             return;
         }
-        run.output = fsoFiles.CreateTextFile(outputName);
+        run.output = fsoFiles.createOutput(outputName);
         // An output that cannot be replaced is emptied in place: only once no chosen name
         // reaches it, each looked up by itself.
         if (run.output->way() == OutputFile::Way::InPlace &&

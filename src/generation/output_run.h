@@ -5,7 +5,7 @@
 
 #include "messages/messages.h"
 #include "messages/progress.h"
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 
 /// The "Generate Output File" run: checks the choice, writes one row per statistics file into
 /// the output file, asks what to do with a file whose first line is wrong, and ends with a

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "file_choice/common_dialog.h"
 #include "file_choice/input_choice.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
-#include "platform/file_dialog.h"
-#include "platform/text_files.h"
+#include "text_files/text_files.h"
 
 /// What a Quillet window holds for its whole life, and what its three working buttons do with
 /// it, whatever toolkit draws the window. Failures are thrown: each front runs these in its

@@ -90,7 +90,7 @@ Failure currentFailure() {
     }
 }
 
-void RunHandler(MessageService& service, const std::function<void()>& body) {
+void runHandler(MessageService& service, const std::function<void()>& body) {
     try {
         body();
     } catch (...) {

@@ -83,4 +83,4 @@ void ReportFailure(MessageService& service, const Failure& failure);
 
 /// The frame of a click handler: runs body, and ends any failure inside it with ReportFailure.
 /// Nothing escapes, so a handler never unwinds into the GUI toolkit's event loop.
-void RunHandler(MessageService& service, const std::function<void()>& body);
+void runHandler(MessageService& service, const std::function<void()>& body);

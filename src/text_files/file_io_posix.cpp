@@ -1,0 +1,100 @@
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text_files/file_io.h"
+
+bool FileHandle::close() {
+    const int handle = std::exchange(handle_, -1);
+    return handle < 0 || ::close(handle) == 0;
+}
+
+void ignoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string inSystemCodePage(const std::string& name) {
+    return name;  // names are the system's bytes already
+}
+
+namespace file_io {
+
+namespace {
+
+FileKind kindOf(const struct stat& status) {
+    switch (status.st_mode & S_IFMT) {
+        case S_IFREG:
+            return FileKind::Regular;
+        case S_IFDIR:
+            return FileKind::Folder;
+        default:
+            return FileKind::Other;
+    }
+}
+
+FileStatus statusFrom(const struct stat& status) {
+    return FileStatus{
+        kindOf(status),
+        static_cast<std::uint64_t>(status.st_size),
+        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+}  // namespace
+
+// Non-blocking, so that opening a FIFO returns at once; it does nothing to regular files.
+FileHandle openForReading(const std::string& path) {
+    return FileHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+void readSoon(const FileHandle& file, std::uint64_t bytes) {
+    // Only advice: nothing to report.
+    ::posix_fadvise(file.get(), 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
+}
+
+long long readSome(const FileHandle& file, char* into, std::size_t size) {
+    return ::read(file.get(), into, size);
+}
+
+long long writeSome(const FileHandle& file, const char* from, std::size_t size) {
+    return ::write(file.get(), from, size);
+}
+
+std::optional<FileStatus> statusOf(const FileHandle& file) {
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        return std::nullopt;
+    }
+    return statusFrom(status);
+}
+
+std::optional<FileStatus> statusAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return statusFrom(status);
+}
+
+bool sameFile(const FileHandle& /*file*/, const FileIdentity& known, const FileIdentity& other) {
+    return known == other;
+}
+
+std::optional<FileKind> kindAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return kindOf(status);
+}
+
+std::string reasonOf(int error) {
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+}  // namespace file_io

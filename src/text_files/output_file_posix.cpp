@@ -1,0 +1,412 @@
+#include <cerrno>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "messages/messages.h"
+#include "text_files/output_file.h"
+#include "text_files/signal_cleanup.h"
+
+using namespace file_io;
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as the system follows them
+constexpr int kMostNames = 16;  // random names: a second try is already a surprise
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+OutputFile::Steps& systemSteps() {
+    static OutputFile::Steps steps;  // holds nothing: the system's own calls
+    return steps;
+}
+
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Opening never blocks, so that a FIFO without a reader fails at once, and never follows a link:
+// what opens is the name in the folder held.
+FileHandle openIn(const FileHandle& folder, const std::string& name, int flags) {
+    return FileHandle(::openat(folder.get(), name.c_str(),
+                               O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | flags, 0666));
+}
+
+// A folder by a path from `from` (an absolute one from anywhere), held for the names in it.
+FileHandle openFolder(int from, const std::string& folder) {
+    return FileHandle(
+        ::openat(from, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::string lastPartOf(const std::string& path) {
+    const std::string name = nameOf(path);
+    return name.empty() ? "." : name;  // "folder/" is the folder itself
+}
+
+std::optional<std::string> linkIn(const FileHandle& folder, const std::string& name) {
+    std::string link(4096, '\0');
+    const ssize_t size = ::readlinkat(folder.get(), name.c_str(), link.data(), link.size());
+    if (size <= 0 || static_cast<std::size_t>(size) == link.size()) {
+        return std::nullopt;
+    }
+    link.resize(static_cast<std::size_t>(size));
+    return link;
+}
+
+// The output as its name leads to it, resolved once.
+struct Found {
+    FileHandle folder;
+    std::string name;  // in the folder
+    FileHandle file;
+    bool made = false;
+    int error = 0;  // why no file, when none
+};
+
+// Holds the output's folder and follows the links of its last part through the folders they lead
+// to, so that a link stays a link. From here on only the folder held and the name in it are used.
+Found findOutput(const std::string& path) {
+    Found at;
+    at.folder = openFolder(AT_FDCWD, folderOf(path));
+    at.error = errno;
+    at.name = lastPartOf(path);
+    for (int hop = 0; at.folder.get() >= 0 && hop <= kMostLinks; ++hop) {
+        at.file = openIn(at.folder, at.name, 0);
+        if (at.file.get() < 0 && errno == ENOENT) {
+            at.file = openIn(at.folder, at.name, O_CREAT | O_EXCL);
+            at.made = at.file.get() >= 0;
+            if (!at.made && errno == EEXIST) {
+                continue;  // a link to nothing yet, or a file made meanwhile: looked at again
+            }
+        }
+        if (at.file.get() >= 0 || errno != ELOOP) {
+            at.error = errno;
+            return at;
+        }
+        // A link the system resolves itself, as /dev/stdout to a pipe: what is not a regular file
+        // is written in place, through the link.
+        FileHandle through(
+            ::openat(at.folder.get(), at.name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (through.get() >= 0 && ::fstat(through.get(), &status) == 0 &&
+            !S_ISREG(status.st_mode)) {
+            at.file = std::move(through);
+            return at;
+        }
+        const auto link = linkIn(at.folder, at.name);
+        if (!link) {
+            at.error = ELOOP;
+            return at;
+        }
+        FileHandle next = openFolder(at.folder.get(), folderOf(*link));
+        at.error = errno;
+        at.folder = std::move(next);
+        at.name = lastPartOf(*link);
+    }
+    if (at.folder.get() >= 0) {
+        at.error = ELOOP;
+    }
+    return at;
+}
+
+// Writes block: a slow reader of a FIFO must not make rows fail.
+void writeBlocking(const std::string& path, const FileHandle& file) {
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        failOpen(path, false, error, reasonOf(error));
+    }
+}
+
+// A file mounted over the name (a container's bind mount) cannot be renamed over.
+bool isMountPoint(const FileHandle& folder, const FileHandle& file, const struct stat& status) {
+    struct stat around {};
+    if (::fstat(folder.get(), &around) != 0 || around.st_dev != status.st_dev) {
+        return true;
+    }
+    struct statx extended {};
+    return ::statx(file.get(), "", AT_EMPTY_PATH, STATX_TYPE, &extended) == 0 &&
+           (extended.stx_attributes_mask & extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// The one place new files are named: hidden, short whatever the output's name, and not to be
+// guessed by someone who would take the name first.
+std::string temporaryName() {
+    constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz234567";
+    std::random_device random;
+    std::string name = ".quillet-";
+    for (int letter = 0; letter < 12; ++letter) {
+        name += kLetters[random() % kLetters.size()];
+    }
+    return name + ".part";
+}
+
+// A file's extended attributes' names, each ending in NUL; nothing when they cannot be listed.
+std::optional<std::string> attributesOf(const FileHandle& file) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(file.get(), nullptr, 0);
+        if (size < 0) {
+            return errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+        }
+        std::string names(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::flistxattr(file.get(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return names;
+        }
+        if (errno != ERANGE) {  // grown meanwhile: asked again
+            return std::nullopt;
+        }
+    }
+}
+
+bool copyAttribute(const FileHandle& from, const FileHandle& to, const char* name) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(from.get(), name, nullptr, 0);
+        if (size < 0) {
+            return false;
+        }
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(from.get(), name, value.data(), value.size());
+        if (got >= 0) {
+            return ::fsetxattr(to.get(), name, value.data(), static_cast<std::size_t>(got), 0) == 0;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+}
+
+bool lists(const std::string& names, std::string_view name) {
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        if (std::string_view(names.c_str() + at) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gives the new file what the old one has and a reader or a backup sees: owner and group, the
+// extended attributes with the ACL, every mode bit, and no ACL it did not have. Whether all held.
+bool makeLike(const FileHandle& made, const FileHandle& old, const struct stat& like) {
+    struct stat now {};
+    // In a setgid folder a new file takes the folder's group: its own are what is compared.
+    if (::fstat(made.get(), &now) != 0 ||
+        ((now.st_uid != like.st_uid || now.st_gid != like.st_gid) &&
+         ::fchown(made.get(), like.st_uid, like.st_gid) != 0)) {
+        return false;
+    }
+    const auto had = attributesOf(old);
+    const auto given = attributesOf(made);
+    if (!had || !given) {
+        return false;
+    }
+    for (std::size_t at = 0; at < had->size(); at = had->find('\0', at) + 1) {
+        if (!copyAttribute(old, made, had->c_str() + at)) {
+            return false;
+        }
+    }
+    // A folder's default ACL, given to every new file in it: not what the old file let anyone do.
+    if (lists(*given, kAccessAcl) && !lists(*had, kAccessAcl) &&
+        ::fremovexattr(made.get(), kAccessAcl) != 0) {
+        return false;
+    }
+    // Last: the fchown and an ACL clear the setuid and setgid bits, and the system drops those it
+    // does not let us set without a word.
+    if (::fchmod(made.get(), like.st_mode & 07777) != 0 || ::fstat(made.get(), &now) != 0) {
+        return false;
+    }
+    return now.st_uid == like.st_uid && now.st_gid == like.st_gid &&
+           (now.st_mode & 07777) == (like.st_mode & 07777);
+}
+
+// Where the system can link an unnamed file into a folder, the new file has no name until it is
+// about to take the output's place, so that even a crash during the run leaves nothing behind.
+FileHandle unnamedFileIn(const FileHandle& folder, OutputFile::Steps& steps) {
+#ifdef O_TMPFILE
+    if (steps.unnamedFiles() && ::access("/proc/self/fd", X_OK) == 0) {
+        return FileHandle(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    }
+#endif
+    (void)folder;
+    (void)steps;
+    return FileHandle();
+}
+
+// A new file in the folder that has everything the old one has, or no handle when the folder
+// takes no new file or the file cannot be made the same; `name` is its name, if it has one.
+FileHandle newFileBeside(const FileHandle& folder, const FileHandle& old, const struct stat& like,
+                         OutputFile::Steps& steps, std::string& name) {
+    FileHandle made = unnamedFileIn(folder, steps);
+    for (int attempt = 0; made.get() < 0 && attempt < kMostNames; ++attempt) {
+        const std::string candidate = temporaryName();
+        made = FileHandle(::openat(folder.get(), candidate.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (made.get() >= 0) {
+            name = candidate;
+            signal_cleanup::hold(folder.get(), name);
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (made.get() >= 0 && !makeLike(made, old, like)) {
+        made.close();
+        if (!name.empty()) {
+            signal_cleanup::release(folder.get());
+            ::unlinkat(folder.get(), name.c_str(), 0);
+            name.clear();
+        }
+    }
+    return made;
+}
+
+// Names the unnamed new file in the folder, for the rename to move: nothing links a file over
+// another. The name, or nothing with errno set.
+std::optional<std::string> nameInFolder(const FileHandle& folder, const FileHandle& file) {
+    const std::string open = "/proc/self/fd/" + std::to_string(file.get());
+    for (int attempt = 0; attempt < kMostNames; ++attempt) {
+        std::string name = temporaryName();
+        if (::linkat(AT_FDCWD, open.c_str(), folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            signal_cleanup::hold(folder.get(), name);
+            return name;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// On disk, named and closed cleanly before it counts: 0, or the reason of the step that failed,
+// which keeps the old output as it was.
+int readyToRename(FileHandle& file, const FileHandle& folder, std::string& name,
+                  OutputFile::Steps& steps) {
+    if (::fdatasync(file.get()) != 0 && errno != EINVAL) {
+        return errno;
+    }
+    if (name.empty()) {
+        const auto named = nameInFolder(folder, file);
+        if (!named) {
+            return errno;
+        }
+        name = *named;
+    }
+    errno = 0;
+    return steps.close(file) ? 0 : (errno != 0 ? errno : EIO);
+}
+
+bool stillLeadsTo(const FileHandle& folder, const std::string& name, const FileIdentity& file) {
+    struct stat status {};
+    return ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           identityOf(status) == file;
+}
+
+// The rename on disk too, so that a power loss leaves the old rows or the new, never an empty
+// file. 0, or the reason it failed; a folder that cannot be read for it is not synced.
+int syncFolder(const FileHandle& folder) {
+    const FileHandle readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.get() >= 0 && ::fsync(readable.get()) != 0 && errno != EINVAL) {
+        return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+OutputFile OutputFile::open(const std::string& path) {
+    return open(path, systemSteps());
+}
+
+OutputFile OutputFile::open(const std::string& path, Steps& steps) {
+    Found at = findOutput(path);
+    if (at.file.get() < 0) {
+        failOpen(path, false, at.error, reasonOf(at.error));
+    }
+    struct stat status {};
+    if (::fstat(at.file.get(), &status) != 0) {
+        const int error = errno;
+        failOpen(path, false, error, reasonOf(error));
+    }
+    if (at.made) {
+        writeBlocking(path, at.file);
+        return {path, std::move(at.file), Way::New, identityOf(status)};
+    }
+    if (S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+        !isMountPoint(at.folder, at.file, status)) {
+        std::string name;
+        FileHandle beside = newFileBeside(at.folder, at.file, status, steps, name);
+        if (beside.get() >= 0) {
+            OutputFile replacing(path, std::move(beside), Way::Replacing, identityOf(status));
+            replacing.target_ = std::move(at.name);
+            replacing.temporary_ = std::move(name);
+            replacing.folder_ = std::move(at.folder);
+            replacing.replaced_ = std::move(at.file);
+            replacing.steps_ = &steps;
+            return replacing;
+        }
+    }
+    writeBlocking(path, at.file);
+    return {path, std::move(at.file), Way::InPlace, identityOf(status)};
+}
+
+void OutputFile::empty() {
+    struct stat status {};
+    if (way_ == Way::InPlace && ::fstat(handle_.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+        ::ftruncate(handle_.get(), 0) != 0) {
+        const int error = errno;
+        failOpen(path_, false, error, reasonOf(error));
+    }
+}
+
+void OutputFile::commit(std::uint64_t size) {
+    struct stat status {};
+    if (::fstat(handle_.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) > size &&
+        ::ftruncate(handle_.get(), static_cast<off_t>(size)) != 0) {
+        failWrite(path_, errno);
+    }
+    if (way_ != Way::Replacing) {
+        errno = 0;
+        if (!handle_.close()) {
+            failWrite(path_, errno);
+        }
+        return;
+    }
+    if (const int error = readyToRename(handle_, folder_, temporary_, *steps_)) {
+        abandon();
+        failWrite(path_, error);
+    }
+    steps_->beforeRename();
+    if (!stillLeadsTo(folder_, target_, identity_)) {
+        abandon();
+        throw Failure(failure_number::kPathFileAccess,
+                      "Cannot write output file " + path_ +
+                          ": another file took its name during the run, and was left as it is");
+    }
+    if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), target_.c_str()) != 0) {
+        const int error = errno;
+        abandon();
+        failWrite(path_, error);
+    }
+    signal_cleanup::release(folder_.get());
+    temporary_.clear();
+    way_ = Way::New;  // in place now: nothing is left to drop
+    replaced_.close();
+    if (const int error = syncFolder(folder_)) {
+        failWrite(path_, error);
+    }
+}
+
+void OutputFile::abandon() noexcept {
+    handle_.close();
+    if (way_ == Way::Replacing && !temporary_.empty()) {
+        signal_cleanup::release(folder_.get());
+        ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+    }
+    temporary_.clear();
+}

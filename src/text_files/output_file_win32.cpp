@@ -1,0 +1,434 @@
+#include "text_files/output_file_win32.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cwctype>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "messages/messages.h"
+#include "text_files/file_io_win32.h"
+#include "text_files/output_file.h"
+#include "text_files/utf16_win32.h"
+
+using namespace file_io;
+
+namespace {
+
+output_file_win32::Replace& replaceSeam() {
+    static output_file_win32::Replace seam;
+    return seam;
+}
+
+bool replaceFile(const std::wstring& replaced, const std::wstring& replacement,
+                 const std::wstring& backup) {
+    if (const auto& seam = replaceSeam()) {
+        return seam(replaced.c_str(), replacement.c_str(), backup.c_str()) != FALSE;
+    }
+    // The replaced file's attributes, security and streams stay with its name.
+    return ::ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(),
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
+}
+
+HANDLE nativeOf(const FileHandle& file) {
+    return reinterpret_cast<HANDLE>(file.get());
+}
+
+struct Opened {
+    FileHandle file;
+    DWORD error = ERROR_SUCCESS;
+};
+
+// Shared as the C library shares: others may read and write, none may rename or delete.
+Opened openAs(const std::wstring& name, DWORD access, DWORD disposition,
+              DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+    const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, disposition, attributes, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {FileHandle(), ::GetLastError()};
+    }
+    return {FileHandle(reinterpret_cast<NativeHandle>(handle))};
+}
+
+// The file the name itself leads to, a link not followed; {} when nothing is there.
+FileIdentity identityAtName(const std::wstring& name) {
+    const HANDLE handle = ::CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    const FileIdentity identity = identityOf(handle);
+    ::CloseHandle(handle);
+    return identity;
+}
+
+std::string wordsOf(DWORD error) {
+    return systemTextOf(error) + " (system error " + std::to_string(error) + ")";
+}
+
+// A full name as the user knows it: without the \\?\ that only the system calls need.
+std::string shown(const std::wstring& name) {
+    constexpr std::wstring_view kLongShare = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    if (name.starts_with(kLongShare)) {
+        return utf8Of(L"\\\\" + name.substr(kLongShare.size()));
+    }
+    return utf8Of(name.starts_with(kLong) ? name.substr(kLong.size()) : name);
+}
+
+[[noreturn]] void failOpening(const std::string& path, DWORD error) {
+    failOpen(path, false, errnoOf(error), wordsOf(error));
+}
+
+[[noreturn]] void failWriting(const std::string& path, DWORD error, const std::string& what = {},
+                              const std::string& after = {}) {
+    const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+    throw Failure(full ? failure_number::kDiskFull : failure_number::kDeviceIo,
+                  "Cannot write output file " + path + ": " + what + wordsOf(error) + after);
+}
+
+// Cuts the file to `size` bytes; the system's error, or ERROR_SUCCESS.
+DWORD cutTo(const FileHandle& file, std::uint64_t size) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(nativeOf(file), at, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(nativeOf(file))) {
+        return ::GetLastError();
+    }
+    return ERROR_SUCCESS;
+}
+
+// NUL, CON, COM1 and the like name a device in every folder, with any extension.
+bool isDeviceName(const std::string& path) {
+    std::string name = nameOf(path);
+    name.resize(std::min(name.size(), name.find('.')));
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) {
+        name.pop_back();
+    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    constexpr std::array<const char*, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+    if (std::find(kDevices.begin(), kDevices.end(), name) != kDevices.end()) {
+        return true;
+    }
+    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+[[noreturn]] void failDevice(const std::string& path) {
+    throw Failure(failure_number::kPathFileAccess,
+                  "Cannot create output file " + path + ": it is a device, not a file");
+}
+
+std::wstring folderOfName(const std::wstring& name) {
+    const auto separator = name.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : name.substr(0, separator + 1);
+}
+
+// The files a run makes beside the output: "~quillet-PID-RANDOM" and an ending. Short whatever
+// the output's name; the random part keeps another user of the folder from making them first,
+// the process's number tells the next run whether their maker still runs.
+constexpr std::wstring_view kBesidePrefix = L"~quillet-";
+constexpr std::wstring_view kNewEnding = L".tmp";  // the new rows
+constexpr std::wstring_view kOldEnding = L".old";  // the old output, while the new takes its place
+
+std::wstring besideName(const std::wstring& folder, std::wstring_view ending) {
+    std::random_device random;
+    const std::uint64_t value = (std::uint64_t{random()} << 32) | random();
+    std::array<char, 16> hex{};
+    const auto written = std::to_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    const std::string digits(hex.data(), written.ptr);
+    return folder + std::wstring(kBesidePrefix) + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::wstring(digits.begin(), digits.end()) + std::wstring(ending);
+}
+
+constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+
+// A new file for the rows beside the output, hidden and temporary; no handle when the folder
+// takes none.
+FileHandle newFileBeside(const std::wstring& folder, std::wstring& name) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::wstring candidate = besideName(folder, kNewEnding);
+        Opened made = openAs(candidate, GENERIC_WRITE, CREATE_NEW, kMarks);
+        if (made.error == ERROR_SUCCESS) {
+            name = std::move(candidate);
+            return std::move(made.file);
+        }
+        if (made.error != ERROR_FILE_EXISTS && made.error != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    return FileHandle();
+}
+
+// The process number in the name of a run's new file, when it is one.
+std::optional<DWORD> makerOf(std::wstring_view name) {
+    if (!name.starts_with(kBesidePrefix) || !name.ends_with(kNewEnding)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(kBesidePrefix.size());
+    name.remove_suffix(kNewEnding.size());
+    const auto dash = name.find(L'-');
+    if (dash == 0 || dash == std::wstring_view::npos || dash > 10 || name.size() - dash < 2 ||
+        name.size() - dash > 17) {
+        return std::nullopt;
+    }
+    std::uint64_t process = 0;
+    for (const wchar_t digit : name.substr(0, dash)) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        process = process * 10 + static_cast<std::uint64_t>(digit - L'0');
+    }
+    for (const wchar_t digit : name.substr(dash + 1)) {
+        if (!std::iswxdigit(digit) || std::iswupper(digit)) {
+            return std::nullopt;
+        }
+    }
+    if (process > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    return static_cast<DWORD>(process);
+}
+
+// Only a process the system says is gone: one it will not tell about may still run.
+bool hasEnded(DWORD process) {
+    const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (handle == nullptr) {
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(handle);
+    return ended;
+}
+
+// What a run that ended without a word left (a crash, a power cut) is of no use to anyone: the
+// next run in the folder takes it away. Only hidden files of that name whose maker is gone (not
+// every file system keeps the temporary mark); a file kept for the user after a failure is shown.
+void removeLeftovers(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern =
+        folder + std::wstring(kBesidePrefix) + L"*" + std::wstring(kNewEnding);
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    do {
+        const auto maker = makerOf(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 &&
+            (found.dwFileAttributes & kNotPlain) == 0 && maker && hasEnded(*maker)) {
+            ::DeleteFileW((folder + found.cFileName).c_str());
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+bool exists(const std::wstring& name) {
+    return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The output's own hidden and temporary marks, whatever the new file came with.
+DWORD markAs(const std::wstring& name, DWORD original) {
+    const DWORD now = ::GetFileAttributesW(name.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES) {
+        return ::GetLastError();
+    }
+    if ((now & kMarks) == (original & kMarks)) {
+        return ERROR_SUCCESS;
+    }
+    constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+    const DWORD wanted = ((now & ~kMarks) | (original & kMarks)) & kSettable;
+    return ::SetFileAttributesW(name.c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+}
+
+// Another program holds one of the files for a moment (an antivirus, the indexer, a cloud
+// folder): tried again for about a second.
+bool heldForAMoment(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// The new file takes the output's place: after it, the output's name leads to the new rows, or
+// to the old output untouched, or the failure says where both files are. `temporary` is cleared
+// once the new file is no longer to be dropped.
+void replaceOutput(const std::string& path, const FileIdentity& identity,
+                   const std::wstring& replaced, std::string& temporary) {
+    const std::wstring replacement = wideOf(temporary);
+    const DWORD attributes = ::GetFileAttributesW(replaced.c_str());
+    if (identityAtName(replaced) != identity || attributes == INVALID_FILE_ATTRIBUTES) {
+        throw Failure(failure_number::kDeviceIo,
+                      "Cannot write output file " + path +
+                          ": its name no longer leads to the file the run found there; both "
+                          "were left as they were");
+    }
+    // Given a name for the old output, ReplaceFileW leaves it there when the new one cannot
+    // follow (1177), where it would otherwise be under a name no one is told.
+    const std::wstring backup = besideName(folderOfName(replaced), kOldEnding);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    DWORD error = ERROR_SUCCESS;
+    while (!replaceFile(replaced, replacement, backup)) {
+        error = ::GetLastError();
+        // 1176 with a name for the old output: both files kept their names, as after 1175.
+        const bool again = heldForAMoment(error) || (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+                                                     identityAtName(replaced) == identity);
+        if (!again || std::chrono::steady_clock::now() >= until) {
+            break;
+        }
+        ::Sleep(50);
+        error = ERROR_SUCCESS;
+    }
+    if (error != ERROR_SUCCESS && identityAtName(replaced) != identity &&
+        (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) &&
+        ::MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        // The old output left its name, the new one had not followed: moved in now, never over
+        // anything that came to the name meanwhile.
+        error = ERROR_SUCCESS;
+    }
+    if (error == ERROR_SUCCESS) {
+        temporary.clear();
+        ::DeleteFileW(backup.c_str());  // the old output, replaced
+        const DWORD marked = markAs(replaced, attributes);
+        if (marked != ERROR_SUCCESS) {
+            failWriting(path, marked, "the rows took its place, but it could not be shown again: ");
+        }
+        return;
+    }
+    if (identityAtName(replaced) == identity) {
+        failWriting(path, error, "the new rows could not take its place: ");  // the old one stays
+    }
+    // The old output is no longer at its name: both files are kept, visible, and told.
+    ::SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
+    temporary.clear();
+    std::string where = "; the new rows are in " + shown(replacement);
+    if (exists(backup)) {
+        where += ", the old file is " + shown(backup);
+    }
+    failWriting(path, error, "the new rows could not take its place: ", where);
+}
+
+}  // namespace
+
+namespace output_file_win32 {
+
+void replaceWith(Replace replace) {
+    replaceSeam() = std::move(replace);
+}
+
+}  // namespace output_file_win32
+
+OutputFile OutputFile::open(const std::string& path) {
+    if (isDeviceName(path)) {
+        failDevice(path);
+    }
+    const std::wstring name = systemPath(path);
+    // DELETE asked for up front, as ReplaceFileW will: a holder who refuses it (a log viewer,
+    // Python's open()) is met now rather than by the replace after the whole run. As it shares
+    // writing, the rows go into the output itself, as they always did; so they do where the
+    // file may be written but not deleted.
+    Way how = Way::Replacing;
+    Opened output = openAs(name, GENERIC_WRITE | DELETE, OPEN_EXISTING);
+    if (output.error == ERROR_SHARING_VIOLATION || output.error == ERROR_ACCESS_DENIED) {
+        output = openAs(name, GENERIC_WRITE, OPEN_EXISTING);
+        how = Way::InPlace;
+    }
+    if (output.error == ERROR_FILE_NOT_FOUND) {
+        output = openAs(name, GENERIC_WRITE, CREATE_NEW);
+        how = Way::New;
+    }
+    if (output.error != ERROR_SUCCESS) {
+        // Windows refuses to open a folder as "access denied"; it is a folder all the same.
+        if (output.error == ERROR_ACCESS_DENIED && isFolder(path)) {
+            failOpen(path, false, EISDIR, reasonOf(EISDIR));
+        }
+        failOpening(path, output.error);
+    }
+    const HANDLE system = nativeOf(output.file);
+    if (::GetFileType(system) != FILE_TYPE_DISK) {
+        failDevice(path);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const FileIdentity found = identityOf(system, &info);
+    // Windows refuses a read-only file's writer at the open, Wine's root does not: refused here
+    // either way, before any work rather than at its end.
+    if (how != Way::New && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        failOpening(path, ERROR_ACCESS_DENIED);
+    }
+    const std::wstring folder = folderOfName(name);
+    removeLeftovers(folder);
+    // A link is written through, in place: what it reaches is not for a new file to take over.
+    // So is a file of several names.
+    if (how == Way::Replacing &&
+        (info.nNumberOfLinks != 1 || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+         identityAtName(name) != found)) {
+        how = Way::InPlace;
+    }
+    if (how == Way::Replacing) {
+        std::wstring temporary;
+        FileHandle beside = newFileBeside(folder, temporary);
+        if (beside.get() >= 0) {
+            // The output is not held through the run: readers who do not share deleting may
+            // open it meanwhile, and ReplaceFileW opens it itself.
+            OutputFile replacing(path, std::move(beside), Way::Replacing, found);
+            replacing.target_ = utf8Of(name);
+            replacing.temporary_ = utf8Of(temporary);
+            return replacing;
+        }
+        how = Way::InPlace;  // a folder that takes no new file
+    }
+    return {path, std::move(output.file), how, found};
+}
+
+void OutputFile::empty() {
+    if (way_ == Way::InPlace) {
+        const DWORD error = cutTo(handle_, 0);
+        if (error != ERROR_SUCCESS) {
+            failOpening(path_, error);
+        }
+    }
+}
+
+void OutputFile::commit(std::uint64_t size) {
+    LARGE_INTEGER at{};
+    if (::GetFileSizeEx(nativeOf(handle_), &at) && static_cast<std::uint64_t>(at.QuadPart) > size) {
+        const DWORD error = cutTo(handle_, size);
+        if (error != ERROR_SUCCESS) {
+            failWriting(path_, error);
+        }
+    }
+    // On the disk before it counts: the old output goes only once the new rows are there.
+    if (way_ == Way::Replacing && !::FlushFileBuffers(nativeOf(handle_))) {
+        failWriting(path_, ::GetLastError());
+    }
+    if (!handle_.close()) {
+        failWriting(path_, ::GetLastError());
+    }
+    if (way_ == Way::Replacing) {
+        replaceOutput(path_, identity_, wideOf(target_), temporary_);
+        way_ = Way::New;  // in place now: nothing is left to drop
+    }
+}
+
+void OutputFile::abandon() noexcept {
+    handle_.close();
+    if (way_ == Way::Replacing && !temporary_.empty()) {
+        ::DeleteFileW(wideOf(temporary_).c_str());
+    }
+    temporary_.clear();
+}

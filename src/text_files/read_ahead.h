@@ -1,0 +1,110 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "text_files/file_io.h"
+
+// Files opened and read on worker threads while the run converts the ones before them, so that
+// storage that answers late keeps several requests in flight. Only regular files are touched;
+// anything else, and every failure, is left for the run to meet at the file's turn. On storage
+// that answers at once, handing a small file to a worker costs more than reading it, so the
+// workers may wait until the storage is seen to answer late: a network share, a cold disk.
+
+/// The first bytes of a file, read before its turn; `taken` of `length` have been used.
+struct AheadBytes {
+    Bytes data;
+    std::size_t capacity = 0;
+    std::size_t length = 0;
+    std::size_t taken = 0;
+};
+
+/// A file opened before its turn: its handle, positioned after the bytes read so far.
+struct AheadFile {
+    FileHandle handle;
+    file_io::FileStatus status;
+    AheadBytes bytes;
+};
+
+class ReadAhead {
+public:
+    /// How many files past the current one may be open at once.
+    static constexpr std::size_t kFilesAhead = 16;
+    /// How many workers open and read them.
+    static constexpr std::size_t kWorkers = 8;
+    /// The most bytes held for files not yet at their turn.
+    static constexpr std::size_t kHeldAtMost = std::size_t{8} << 20;
+    /// A larger file is only opened ahead and read at its turn: the run's own buffer, warm,
+    /// costs less than fresh memory the size of the file.
+    static constexpr std::size_t kFileAtMost = std::size_t{64} << 10;
+    /// Of a file only opened ahead, the system is asked to read this much soon: what the run
+    /// reads first, without the page cache filling with files far larger than the run's reads.
+    static constexpr std::uint64_t kReadSoonAtMost = std::uint64_t{1} << 20;
+    /// An open and first read that take this long are a network's, a scanner's or a cold
+    /// disk's, not the page cache's.
+    static constexpr std::chrono::microseconds kSlowOpen{200};
+    /// This many slow opens in a row start the workers: one alone may be the scheduler's.
+    static constexpr int kSlowOpensToStart = 3;
+
+    enum class Start {
+        Now,          // from the first file on
+        OnSlowOpens,  // once the run's own opens are slow, from the file after
+    };
+
+    /// Reads folder + names[i], up to `filesAhead` files past the run's turn (0: none). The names
+    /// must outlive this object.
+    ReadAhead(const std::vector<std::string>& names, std::string folder,
+              std::size_t filesAhead = kFilesAhead, Start start = Start::Now);
+    /// Stops the workers, drops what they read and closes every file they opened.
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    /// At the turn of names[index], in list order: what was read of it, if anything, and only
+    /// while `path` still leads to that same file. Nothing means: open it now, as if alone.
+    std::optional<AheadFile> take(std::size_t index, const std::string& path);
+    /// The run opened the file at its turn itself and read its first bytes, which took `took`.
+    void openedAtTurn(std::chrono::steady_clock::duration took);
+    /// Waits until the workers have done all they may before the turn moves: for tests that
+    /// must know what was read ahead.
+    void waitUntilIdle();
+
+private:
+    enum class State { Free, Working, Ready, Left };
+    struct Slot {
+        State state = State::Free;
+        std::size_t index = 0;
+        std::optional<AheadFile> file;
+    };
+
+    void startWorkers();
+    void work(const std::stop_token& stop);
+    /// The next index for a worker, or nothing once the run stops.
+    std::optional<std::size_t> claim(const std::stop_token& stop);
+    bool claimable();
+    void settle(std::size_t index, std::optional<AheadFile> file);
+    std::optional<AheadFile> open(const std::string& path);
+    /// Counts `bytes` as held, if they fit under kHeldAtMost.
+    bool reserve(std::size_t bytes);
+    void release(std::size_t bytes);
+    Slot& slotOf(std::size_t index) { return slots_[index % slots_.size()]; }
+
+    const std::vector<std::string>& names_;
+    const std::string folder_;
+    std::mutex mutex_;
+    std::condition_variable_any turned_;  // the turn moved: a worker may claim one more
+    std::condition_variable settled_;     // a worker finished with a file
+    std::vector<Slot> slots_;             // index % size: the files from the turn on
+    std::size_t turn_ = 0;                // the run is at names_[turn_]
+    std::size_t next_ = 0;                // the next file no worker has claimed yet
+    std::size_t held_ = 0;                // bytes in Ready slots
+    int slowOpens_ = 0;                   // the run's own opens in a row that were slow
+    std::vector<std::jthread> workers_;   // last: they stop and join before the rest goes
+};

@@ -1,0 +1,68 @@
+#include "text_files/signal_cleanup.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kLongestName = 63;
+constexpr int kNone = -1;
+
+// Shared with the signal handler, which may take nothing but a lock-free atomic and the bytes it
+// guards: a name is written only while no folder is held.
+std::atomic<int> heldFolder{kNone};
+char heldName[kLongestName + 1];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void removeHeldAndEnd(int signal) {
+    const int saved = errno;
+    const int folder = heldFolder.exchange(kNone);
+    if (folder != kNone) {
+        ::unlinkat(folder, heldName, 0);
+    }
+    errno = saved;
+    // The handler was reset as it was entered: once this returns, the default action ends the
+    // process with this signal, as a parent expects to see.
+    ::raise(signal);
+}
+
+}  // namespace
+
+namespace signal_cleanup {
+
+void install() {
+    struct sigaction action {};
+    action.sa_handler = removeHeldAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
+void hold(int folder, const std::string& name) {
+    heldFolder.store(kNone);
+    if (name.size() > kLongestName) {
+        return;  // never: the names held are ours
+    }
+    std::memcpy(heldName, name.c_str(), name.size() + 1);
+    heldFolder.store(folder);
+}
+
+void release(int folder) {
+    int expected = folder;
+    heldFolder.compare_exchange_strong(expected, kNone);
+}
+
+}  // namespace signal_cleanup
