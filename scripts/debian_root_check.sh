@@ -62,13 +62,15 @@ deb $mirror $suite main
 deb $mirror $suite-updates main
 deb ${mirror}-security $suite-security main
 EOF
-    # No service starts inside the root.
-    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-    chmod 755 "$root/usr/sbin/policy-rc.d"
     rm -f "$root/var/cache/apt/archives/"*.deb
     tar --numeric-owner -C "$root" -cf "$tarball.new" . && mv "$tarball.new" "$tarball"
     echo "debian: debootstrap $suite from $mirror"
 fi
+# No service starts inside the root, and dpkg does not wait on the disk for a root that is
+# thrown away, as in Debian's own build roots.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/quillet-unsafe-io"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount_in proc -t proc proc
 mount_in sys -t sysfs -o ro sysfs
@@ -93,9 +95,13 @@ environment=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/
 for name in "${passed[@]}"; do
     [ -z "${!name:-}" ] || environment+=("$name=${!name}")
 done
+# Its whole output, apt's too, goes to a log beside the cache; the end of it is shown.
+log=$cache/debian-$suite.log
 status=0
-chroot "$root" /usr/bin/env -i "${environment[@]}" bash -c "cd /src/quillet && $readme" ||
-    status=$?
+chroot "$root" /usr/bin/env -i "${environment[@]}" bash -c "cd /src/quillet && $readme" \
+    >"$log" 2>&1 || status=$?
 chroot "$root" apt-get autoclean -q >/dev/null || true
-echo "debian: $suite: the README's test command ended with status $status in $((SECONDS - start)) s"
+if [ "$status" -eq 0 ]; then tail -n 4 "$log"; else tail -n 80 "$log"; fi
+echo "debian: $suite: the README's test command ended with status $status in" \
+    "$((SECONDS - start)) s (its output: $log)"
 exit "$status"
