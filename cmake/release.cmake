@@ -2,6 +2,7 @@
 # the release's date, which the metainfo gives and every time stamp in a package takes
 # (SOURCE_DATE_EPOCH, unless the builder sets one), so that one tree makes one package whenever
 # and wherever it is built.
+set(QUILLET_VERSION ${PROJECT_VERSION})
 if(NOT CMAKE_HOST_UNIX)
     return()  # the date arithmetic is date(1)'s
 endif()
@@ -32,6 +33,52 @@ endif()
 execute_process(COMMAND date -u -d @${QUILLET_RELEASE_EPOCH} +%Y-%m-%d
                 OUTPUT_VARIABLE QUILLET_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
+
+# A checkout with commits after the release's (the last commit that changed the changelog) is not
+# the release: it builds RELEASE+N.gHASH, N those commits, which sorts above the release and below
+# any next one, so that installing it replaces the release. Every checkout of a commit gives the
+# same version; a tree that is not a checkout builds the release's.
+find_package(Git QUIET)
+macro(quillet_git variable)
+    execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE ${variable} OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE quillet_git_status ERROR_QUIET)
+endmacro()
+if(GIT_FOUND)
+    quillet_git(quillet_git_top rev-parse --show-toplevel)
+    get_filename_component(quillet_git_top "${quillet_git_top}" REALPATH)
+    get_filename_component(quillet_source "${PROJECT_SOURCE_DIR}" REALPATH)
+endif()
+# The tree's own history only: a tree unpacked inside another checkout is not one.
+if(GIT_FOUND AND quillet_git_status EQUAL 0 AND quillet_git_top STREQUAL quillet_source)
+    quillet_git(quillet_head rev-parse HEAD)
+    quillet_git(quillet_released log -1 --format=%H -- src/resources/changelog)
+    # A shallow clone may not reach the release: then every commit it holds counts.
+    if(quillet_released STREQUAL "")
+        quillet_git(quillet_after rev-list --count HEAD)
+    else()
+        quillet_git(quillet_after rev-list --count HEAD ^${quillet_released})
+    endif()
+    if(NOT quillet_after MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "git cannot count the commits after the release")
+    elseif(quillet_after GREATER 0)
+        string(SUBSTRING ${quillet_head} 0 12 quillet_head)
+        set(QUILLET_VERSION "${PROJECT_VERSION}+${quillet_after}.g${quillet_head}")
+    endif()
+    # A new commit configures again, so that the version follows it.
+    quillet_git(quillet_ref rev-parse --symbolic-full-name HEAD)
+    quillet_git(quillet_git_files rev-parse --git-path HEAD --git-path ${quillet_ref}
+                --git-path packed-refs)
+    string(REPLACE "\n" ";" quillet_git_files "${quillet_git_files}")
+    foreach(file IN LISTS quillet_git_files)
+        get_filename_component(file "${file}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+        if(EXISTS "${file}")
+            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+        endif()
+    endforeach()
+endif()
+message(STATUS "Quillet ${QUILLET_VERSION}")
+
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(QUILLET_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a Release build and checks it as a distribution would: its
+# Makes the Debian packages from a Release build and checks them as a distribution would: their
 # contents, lintian with every tag shown (pedantic and informational ones too, hardening among
 # them), the desktop entry and the AppStream metainfo; that the release is the changelog's in
-# every place; that the tree built again in another folder gives the same bytes; and, as root,
-# that the README's commands install it, run it and remove it.
+# every place, and that a build of later commits sorts above it; that another checkout of the
+# commit, in another folder and with other file dates, gives the same bytes; and, as root, that
+# the README's commands install it, run it and remove it.
 # Usage: scripts/package_check.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/package_check.sh BUILD_DIR}
 build=${build%/}
 
-package() {  # package BUILD_DIR: makes the .deb there and prints its path
+package() {  # package BUILD_DIR: makes the packages there, none left from an older version
+    rm -f "$1"/*.deb
     (cd "$1" && cpack -G DEB >/dev/null)
-    ls "$1"/quillet_*.deb
 }
 
-deb=$(package "$build")
-echo "package: $deb"
+cmake --build "$build" >/dev/null  # so that the packages hold the tree as it is
+package "$build"
+debs=("$build"/*.deb)
+deb=$(ls "$build"/quillet_*.deb)
+echo "package: ${debs[*]}"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for path in ./usr/bin/quillet ./usr/share/man/man1/quillet.1.gz \
     ./usr/share/applications/org.quillet.Quillet.desktop \
@@ -33,20 +37,38 @@ dpkg-deb -f "$deb" Depends | grep -q 'fonts-liberation2' ||
     { echo "package: no dependency on fonts-liberation2"; exit 1; }
 echo "package: contents as expected; depends on $(dpkg-deb -f "$deb" Depends)"
 
-# The changelog's top entry is the release: the package's version, the metainfo's release and
-# the first release CHANGELOG.md tells of.
-version=$(dpkg-parsechangelog -l src/resources/changelog -S Version)
+# The changelog's top entry is the release: the metainfo's release and the first release
+# CHANGELOG.md tells of. The commit that made it builds that version; each later commit one above
+# it and below any next release (cmake/release.cmake), so that installing it replaces the release.
+release=$(dpkg-parsechangelog -l src/resources/changelog -S Version)
 day=$(date -u -d "$(dpkg-parsechangelog -l src/resources/changelog -S Date)" +%Y-%m-%d)
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
-    { echo "package: version $(dpkg-deb -f "$deb" Version), the changelog's $version"; exit 1; }
-grep -qF "<release version=\"$version\" date=\"$day\">" "$build/src/org.quillet.Quillet.metainfo.xml" ||
-    { echo "package: the metainfo's release is not $version of $day"; exit 1; }
-[ "$(grep -m 1 '^## [0-9]' CHANGELOG.md)" = "## $version ($day)" ] ||
-    { echo "package: CHANGELOG.md's latest release is not '## $version ($day)'"; exit 1; }
-echo "package: release $version of $day in the changelog, the package, the metainfo and CHANGELOG.md"
+grep -qF "<release version=\"$release\" date=\"$day\">" "$build/src/org.quillet.Quillet.metainfo.xml" ||
+    { echo "package: the metainfo's release is not $release of $day"; exit 1; }
+[ "$(grep -m 1 '^## [0-9]' CHANGELOG.md)" = "## $release ($day)" ] ||
+    { echo "package: CHANGELOG.md's latest release is not '## $release ($day)'"; exit 1; }
+after=$(git rev-list --count HEAD "^$(git log -1 --format=%H -- src/resources/changelog)")
+if [ "$after" -eq 0 ]; then
+    version=$release
+    [ "$(grep -m 1 '^## ' CHANGELOG.md)" = "## $release ($day)" ] ||
+        { echo "package: CHANGELOG.md tells of changes after the release $release"; exit 1; }
+else
+    version=$release+$after.g$(git rev-parse HEAD | cut -c 1-12)
+    next=${release%.*}.$((${release##*.} + 1))~
+    if ! dpkg --compare-versions "$version" gt "$release" ||
+        ! dpkg --compare-versions "$version" lt "$next"; then
+        echo "package: $version does not sort between $release and $next"
+        exit 1
+    fi
+fi
+for package in "${debs[@]}"; do
+    [ "$(dpkg-deb -f "$package" Version)" = "$version" ] ||
+        { echo "package: $package is version $(dpkg-deb -f "$package" Version), not $version"; exit 1; }
+done
+echo "package: release $release of $day in the changelog, the metainfo and CHANGELOG.md;" \
+    "$after commits after it: version $version"
 
 echo "package: lintian -I --pedantic"
-lintian -I --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" \
+lintian -I --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "${debs[@]}" \
     2> >(grep -v 'running with root privileges is not recommended' >&2)
 echo "package: lintian: no tags"
 echo "package: desktop-file-validate"
@@ -54,19 +76,35 @@ desktop-file-validate src/resources/org.quillet.Quillet.desktop
 echo "package: appstreamcli validate"
 appstreamcli validate --no-net --pedantic "$build/src/org.quillet.Quillet.metainfo.xml"
 
-# Only what goes into the package, in a folder of another name, with the compiler cache off:
-# it would hand the second build the first one's objects.
-again=$build-again
+# Another checkout of the commit, in another folder, its files of another date and made under
+# another umask, built without the compiler cache (it would hand over the first build's objects):
+# every package must be the same, byte for byte. The tree's changes not yet committed are not in
+# it.
+[ -z "$(git status --porcelain --untracked-files=no)" ] ||
+    echo "package: the tree has changes not committed: the two builds may differ by them"
+again=$(mktemp -d /var/tmp/quillet-again.XXXXXX)
+trap 'rm -rf "$again"' EXIT
 start=$SECONDS
-rm -rf "$again"
+(
+    umask 002
+    git clone -q --shared --no-checkout . "$again/tree"
+    git -C "$again/tree" checkout -q --detach "$(git rev-parse HEAD)"
+)
+find "$again/tree" -path "$again/tree/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
-CCACHE_DISABLE=1 cmake -S . -B "$again" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=OFF \
-    >/dev/null
-CCACHE_DISABLE=1 cmake --build "$again" --target quillet quillet_docs >/dev/null
-second=$(package "$again")
-cmp "$deb" "$second" ||
-    { echo "package: built again in $again, it differs (diffoscope tells where)"; exit 1; }
-echo "package: built again in $again in $((SECONDS - start)) s: the same bytes"
+CCACHE_DISABLE=1 cmake -S "$again/tree" -B "$again/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+    -DBUILD_TESTING=OFF >/dev/null
+CCACHE_DISABLE=1 cmake --build "$again/build" >/dev/null
+package "$again/build"
+names() { for package in "$@"; do basename "$package"; done; }
+[ "$(names "$again/build"/*.deb)" = "$(names "${debs[@]}")" ] ||
+    { echo "package: the other checkout made $(names "$again/build"/*.deb)"; exit 1; }
+for package in "${debs[@]}"; do
+    cmp "$package" "$again/build/$(basename "$package")" ||
+        { echo "package: $(basename "$package") differs in the other checkout (diffoscope tells where)"; exit 1; }
+done
+echo "package: another checkout, its files dated 2001, built in $((SECONDS - start)) s:" \
+    "$(names "${debs[@]}" | tr '\n' ' ')the same bytes"
 rm -rf "$again"
 
 # The README's Installing commands, as root: install with apt-get, run, remove.

@@ -2,7 +2,7 @@
 # Installs the Debian packages Quillet needs to build, test and run, when any is missing.
 # --package adds what making the Debian package needs (cpack -G DEB), --bench the tools of
 # bench/compare; --ci adds both and what CI's other steps need: lint, fuzzing, the package
-# checks, the Windows build and the 64-bit ARM build.
+# checks, the Windows build, the 64-bit ARM build and the Debian 13 root.
 # Usage: scripts/setup.sh [--package] [--bench] [--ci]
 set -euo pipefail
 
@@ -28,10 +28,13 @@ packages=(
 if $ci; then
     packages+=(
         clang-format clang-tidy cppcheck shellcheck
-        clang libclang-rt-14-dev
+        # The release's own clang and its libFuzzer (14 on Debian 12, 19 on 13): the unversioned
+        # packages name the version each release has.
+        clang libclang-rt-dev
         dpkg-dev lintian desktop-file-utils appstream
         g++-mingw-w64-x86-64-posix googletest wine64 xvfb xauth unzip wixl
         g++-aarch64-linux-gnu qemu-user
+        debootstrap
     )
 fi
 if $package; then

@@ -96,11 +96,13 @@ QFont titleFont() {
 
 Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* parent)
     : QWidget(parent), boxes_(boxes), flow_(boxes, dialog, *this) {
+    // First: from Qt 6.8 on, setting the title makes the window's accessible object, and Qt keeps
+    // the one it made then for the window's whole life.
+    static const bool kFramed = (QAccessible::installFactory(frameOf), true);
+    static_cast<void>(kFramed);
     setObjectName("Formatter");
     setWindowTitle(textOf(form::kTitle));
     setWindowIcon(iconOfEverySize());
-    static const bool kFramed = (QAccessible::installFactory(frameOf), true);
-    static_cast<void>(kFramed);
     setAcceptDrops(true);
     setFont(dialogFont(form::kDialogPoints));
     setFixedSize(

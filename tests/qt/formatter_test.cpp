@@ -208,6 +208,8 @@ TEST_F(FormatterTest, AssistiveTechnologyTellsEveryControlApart) {
                       accessible->text(QAccessible::Description));
     }
     EXPECT_EQ(heard.size(), table.size()) << "two controls sound alike";
+    // The role a screen reader presents as a frame (AT-SPI); Qt 6.8 makes the window's object as
+    // the title is set, so that a role given later never showed.
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->role(), QAccessible::Window);
