@@ -4,6 +4,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -142,11 +143,11 @@ int printed(const std::string& text) {
 // The options as getopt reads them, GNU's way: anywhere among the files, long ones abbreviated.
 // A status when the program is done (--help, --version, a mistake).
 std::optional<int> parse(int argc, char** argv, Options& options) {
-    enum : int { kSkipInvalid = 256, kHelpOption, kVersionOption };
+    enum : int { SkipInvalid = 256, HelpOption, VersionOption };
     const std::vector<option> longOptions{{"output", required_argument, nullptr, 'o'},
-                                          {"skip-invalid", no_argument, nullptr, kSkipInvalid},
-                                          {"help", no_argument, nullptr, kHelpOption},
-                                          {"version", no_argument, nullptr, kVersionOption},
+                                          {"skip-invalid", no_argument, nullptr, SkipInvalid},
+                                          {"help", no_argument, nullptr, HelpOption},
+                                          {"version", no_argument, nullptr, VersionOption},
                                           {nullptr, 0, nullptr, 0}};
     for (;;) {
         const int chosen = ::getopt_long(argc, argv, "o:", longOptions.data(), nullptr);
@@ -157,12 +158,12 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
             case 'o':
                 options.output = optarg;
                 break;
-            case kSkipInvalid:
+            case SkipInvalid:
                 options.answer = Answer::Yes;
                 break;
-            case kHelpOption:
+            case HelpOption:
                 return printed(kHelp);
-            case kVersionOption:
+            case VersionOption:
                 return printed(std::string(kProgram) + " (Quillet) " + kVersion + "\n" +
                                kCopyright + kVersionNotice);
             default:
@@ -183,14 +184,15 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
 // file's name alone, so files from two folders could give one name two meanings.
 std::optional<std::string> oneFolder(const std::vector<std::string>& files) {
     const std::string folder = folderOf(files.front());
-    for (const std::string& file : files) {
-        if (folderOf(file) != folder) {
-            return "the files are not all in one folder: " + file + " is not in " +
-                   (folder.empty() ? std::string("the current folder") : folder) +
-                   "; convert each folder's files in a run of its own";
-        }
+    const auto other = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
+        return folderOf(file) != folder;
+    });
+    if (other == files.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return "the files are not all in one folder: " + *other + " is not in " +
+           (folder.empty() ? std::string("the current folder") : folder) +
+           "; convert each folder's files in a run of its own";
 }
 
 int statusOf(const PrintedMessages& messages, const std::string& folder,
@@ -211,12 +213,10 @@ int statusOf(const PrintedMessages& messages, const std::string& folder,
     if (ending == messages::noOutputFile() || ending == messages::noInputFiles()) {
         return exit_status::kUsage;
     }
-    for (const std::string& name : names) {
-        if (ending == messages::inputFileMissing(folder + name)) {
-            return exit_status::kMissingInput;
-        }
-    }
-    return exit_status::kFailure;
+    const bool missing = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return ending == messages::inputFileMissing(folder + name);
+    });
+    return missing ? exit_status::kMissingInput : exit_status::kFailure;
 }
 
 // A descriptor 0, 1 or 2 closed at start would be the output's: it would get the message lines.
@@ -234,6 +234,9 @@ void keepStandardDescriptorsTaken() {
 int main(int argc, char** argv) {
     keepStandardDescriptorsTaken();
     ignoreWriteSignals();
+    if (argc < 1) {
+        return usageError("started without even its own name");
+    }
     // getopt names the program by argv[0]; every other line says quillet-convert.
     static char name[] = "quillet-convert";
     argv[0] = name;
@@ -245,11 +248,8 @@ int main(int argc, char** argv) {
         return usageError(*why);
     }
     const std::string folder = folderOf(options.files.front());
-    std::vector<std::string> names;
-    names.reserve(options.files.size());
-    for (const std::string& file : options.files) {
-        names.push_back(nameOf(file));
-    }
+    std::vector<std::string> names(options.files.size());
+    std::transform(options.files.begin(), options.files.end(), names.begin(), nameOf);
     PrintedMessages messages(options.answer);
     NoProgress unwatched;
     GenerateOutput(names, folder, *options.output, FileSystemObject(), messages, unwatched);
