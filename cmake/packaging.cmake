@@ -1,11 +1,15 @@
-# cpack -G DEB: the program as a Debian package; its dependencies come from the shared libraries
-# it links, and the font whose metrics the window's layout was measured in.
+# cpack -G DEB: two packages, the window (quillet) and the converter for scripts (quillet-convert),
+# which pulls no GUI library. Their dependencies come from the shared libraries each program
+# links; the window's also from the font whose metrics its layout was measured in.
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VENDOR "The Quillet developers")
 set(CPACK_PACKAGE_CONTACT "The Quillet developers <developers@quillet.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn job statistics files into one comma delimited file")
+# Each package's summary is the first line of its own description: the shared one would be put in
+# front of both.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 # Debian shows the long description as it is: lines under 80 columns.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+string(JOIN "\n" CPACK_DEBIAN_QUILLET_DESCRIPTION
+    "turn job statistics files into one comma delimited file"
     "Quillet reads Tormelo job statistics files, plain text files of key=value"
     "lines whose first line starts with 'Time of report=', and writes one comma"
     "delimited file with one row per statistics file: the file's name, then the"
@@ -14,6 +18,28 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "It is a small desktop program: pick the statistics files, pick or type the"
     "output file, and press Generate Output File. Every problem is told in a"
     "message box; long runs show how far they are and can be stopped.")
+string(JOIN "\n" CPACK_DEBIAN_CONVERT_DESCRIPTION
+    "convert job statistics files into one comma delimited file, for scripts"
+    "quillet-convert makes the comma delimited file that Quillet's window makes,"
+    "from the command line and without a display: one row per Tormelo job"
+    "statistics file, the file's name, then the value of every line."
+    "."
+    "It is meant for scripts and cron: the files are given as paths, every"
+    "message is a line on standard error, and the exit status tells how the run"
+    "ended. It needs no GUI library.")
+if(NOT WIN32)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    if(QUILLET_GUI)
+        set(CPACK_COMPONENTS_ALL quillet convert)
+    else()
+        set(CPACK_COMPONENTS_ALL convert)
+    endif()
+    set(CPACK_DEBIAN_QUILLET_PACKAGE_NAME quillet)
+    set(CPACK_DEBIAN_CONVERT_PACKAGE_NAME quillet-convert)
+    set(CPACK_DEBIAN_QUILLET_PACKAGE_DEPENDS "fonts-liberation2")
+    # The same run for scripts, installed with the window unless the user says otherwise.
+    set(CPACK_DEBIAN_QUILLET_PACKAGE_RECOMMENDS "quillet-convert")
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -24,7 +50,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillet.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Every time stamp in a package is the release's (cmake/release.cmake), unless the builder gives
 # one: cpack reads this file as it starts.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Makes the Debian packages from a Release build and checks them as a distribution would: their
-# contents, lintian with every tag shown (pedantic and informational ones too, hardening among
-# them), the desktop entry and the AppStream metainfo; that the release is the changelog's in
-# every place, and that a build of later commits sorts above it; that another checkout of the
-# commit, in another folder and with other file dates, gives the same bytes; and, as root, that
-# the README's commands install it, run it and remove it.
+# Makes the Debian packages, the window's and the converter's, from a Release build and checks
+# them as a distribution would: their contents, lintian with every tag shown (pedantic and
+# informational ones too, hardening among them), the desktop entry and the AppStream metainfo;
+# that the release is the changelog's in every place, and that a build of later commits sorts
+# above it; that another checkout of the commit, in another folder and with other file dates,
+# gives the same bytes; and, as root, that the README's commands install them, run them and
+# remove them.
 # Usage: scripts/package_check.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,7 @@ package "$build"
 debs=("$build"/*.deb)
 deb=$(ls "$build"/quillet_*.deb)
 echo "package: ${debs[*]}"
+convert_deb=$(ls "$build"/quillet-convert_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for path in ./usr/bin/quillet ./usr/share/man/man1/quillet.1.gz \
     ./usr/share/applications/org.quillet.Quillet.desktop \
@@ -36,6 +38,21 @@ done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-liberation2' ||
     { echo "package: no dependency on fonts-liberation2"; exit 1; }
 echo "package: contents as expected; depends on $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Recommends | grep -qx 'quillet-convert' ||
+    { echo "package: quillet does not recommend quillet-convert"; exit 1; }
+
+# The converter's package: the program, its page and its documents, and no GUI library.
+contents=$(dpkg-deb -c "$convert_deb" | awk '{print $NF}')
+for path in ./usr/bin/quillet-convert ./usr/share/man/man1/quillet-convert.1.gz \
+    ./usr/share/doc/quillet-convert/copyright ./usr/share/doc/quillet-convert/changelog.gz; do
+    grep -qxF "$path" <<<"$contents" || { echo "package: $path is missing"; exit 1; }
+done
+depends=$(dpkg-deb -f "$convert_deb" Depends)
+if grep -qiE 'qt|x11|xcb|gl|wayland|font' <<<"$depends"; then
+    echo "package: quillet-convert depends on a GUI library: $depends"
+    exit 1
+fi
+echo "package: quillet-convert as expected; depends on $depends"
 
 # The changelog's top entry is the release: the metainfo's release and the first release
 # CHANGELOG.md tells of. The commit that made it builds that version; each later commit one above
@@ -110,17 +127,24 @@ rm -rf "$again"
 # The README's Installing commands, as root: install with apt-get, run, remove.
 if [ "$(id -u)" -ne 0 ]; then
     echo "package: not root: installing it is not tried"
-elif dpkg-query -W -f='${Status}' quillet 2>/dev/null | grep -q 'install ok installed'; then
+elif dpkg-query -W -f='${Status}' quillet quillet-convert 2>/dev/null | grep -q 'install ok installed'; then
     echo "package: a quillet package is installed already: installing this one is not tried"
 else
     apt=(env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
-    "${apt[@]}" install "./$deb" >"$build/apt.log" 2>&1 || { cat "$build/apt.log"; exit 1; }
+    "${apt[@]}" install "./$deb" "./$convert_deb" >"$build/apt.log" 2>&1 ||
+        { cat "$build/apt.log"; exit 1; }
+    shown=$(quillet-convert --version | head -n 1)
+    [ "$shown" = "quillet-convert (Quillet) $version" ] ||
+        { echo "package: installed, quillet-convert says '$shown'"; exit 1; }
     shown=$(env -u DISPLAY -u WAYLAND_DISPLAY quillet --version)
     [ "$shown" = "quillet $version" ] || { echo "package: installed, it says '$shown'"; exit 1; }
     env -u DISPLAY -u WAYLAND_DISPLAY quillet --help | grep -q '^Usage: ' ||
         { echo "package: installed, quillet --help shows no usage"; exit 1; }
-    "${apt[@]}" remove quillet >>"$build/apt.log" 2>&1 || { cat "$build/apt.log"; exit 1; }
-    [ ! -e /usr/bin/quillet ] || { echo "package: removed, /usr/bin/quillet is still there"; exit 1; }
-    echo "package: installed with apt-get, ran --version and --help, removed"
+    "${apt[@]}" remove quillet quillet-convert >>"$build/apt.log" 2>&1 ||
+        { cat "$build/apt.log"; exit 1; }
+    for program in quillet quillet-convert; do
+        [ ! -e /usr/bin/$program ] || { echo "package: removed, /usr/bin/$program is still there"; exit 1; }
+    done
+    echo "package: installed both with apt-get, ran --version and --help, removed"
 fi
 echo "package: all checks passed"

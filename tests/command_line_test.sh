@@ -63,6 +63,25 @@ toolkit option without its value|-platform|quillet: Missing value after '-platfo
 toolkit switch given a value|-reverse=yes|quillet: Unexpected value after '-reverse'.
 CASES
 
+# Nothing to show the window on: one line that says what is missing and the ways on, status 1,
+# no abort. Told before Qt starts when no display is named, after Qt's own words when it is one Qt
+# cannot reach.
+run
+status=$?
+[ "$status" -eq 1 ] || fail "no display: status $status"
+[ "$(wc -l <err)" -eq 1 ] || fail "no display: not one line: $(cat err)"
+grep -q '^quillet: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run it with -platform offscreen, or convert with quillet-convert' err ||
+    fail "no display: said '$(cat err)'"
+[ ! -s out ] || fail "no display: wrote to standard output"
+for unreachable in "DISPLAY=:9753" "QT_QPA_PLATFORM=xcb"; do
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$unreachable" "$program" >out 2>err
+    status=$?
+    [ "$status" -eq 1 ] || fail "$unreachable: status $status"
+    [ "$(tail -n 1 err)" = "quillet: cannot open the window: Qt could not use the display (see above); run it with -platform offscreen, or convert with quillet-convert, which needs none" ] ||
+        fail "$unreachable: said '$(cat err)'"
+    ! grep -q 'Reinstalling' err || fail "$unreachable: Qt's hint to reinstall is shown"
+done
+
 # The spelling that is accepted is the one the toolkit reads: the window opens offscreen and waits.
 for spelling in "-platform offscreen" "--platform offscreen"; do
     read -ra words <<<"$spelling"

@@ -57,6 +57,52 @@ TEST(CommonDialogTest, AChoiceLongerThanTheLimitIsAFailureAndChangesNothing) {
     EXPECT_EQ(dialog.FileName, "/tmp/abcdefg");
 }
 
+// The limit was made for the classic dialog's short names: each of several names counts as at
+// most 12 characters, so that as many files fit as it was made for.
+TEST(CommonDialogTest, SeveralNamesCountAsTheirShortFormsAgainstTheLimit) {
+    test::KeepCurrentDirectory keep;
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        std::int16_t limit;
+        bool fits;
+    };
+    const std::string longName(40, 'n');
+    const std::vector<std::string> longNames{"/d/" + longName + "1.txt", "/d/b.txt"};
+    // "/d" + " " + 12 + " " + "b.txt"
+    const std::vector<Case> cases{
+        {"a long name counted as 12", longNames, 21, true},
+        {"one over the limit", longNames, 20, false},
+        {"a short name counted as it is", {"/d/a.txt", "/d/b.txt"}, 14, true},
+        {"one path counted whole", {"/d/" + longName + ".txt"}, 46, false},
+    };
+    for (const Case& c : cases) {
+        test::ScriptedDialog dialog;
+        dialog.maxFileSize = c.limit;
+        dialog.choices = {c.paths};
+        if (c.fits) {
+            EXPECT_NO_THROW(dialog.ShowOpen()) << c.name;
+        } else {
+            EXPECT_THROW(dialog.ShowOpen(), Failure) << c.name;
+        }
+    }
+}
+
+TEST(CommonDialogTest, TheChoiceLimitTakesTheFilesItWasMadeFor) {
+    test::KeepCurrentDirectory keep;
+    std::vector<std::string> paths;
+    paths.reserve(1960);
+    for (int i = 0; i < 1960; ++i) {  // 43-character names, as users' real ones
+        paths.push_back("/srv/stats/" + std::string(30, 'n') + std::to_string(10000 + i) +
+                        ".txt.txt");
+    }
+    test::ScriptedDialog dialog;
+    dialog.maxFileSize = 25600;
+    dialog.choices = {paths};
+    EXPECT_NO_THROW(dialog.ShowOpen());
+    EXPECT_EQ(dialog.fileNames().size(), 1960u);
+}
+
 // The save dialog must let a new output be named, whatever the choice's flags say; the open
 // dialog gets them all, and Flags itself keeps what the choice set.
 TEST(CommonDialogTest, ASaveDialogIsNeverAskedForAnExistingFile) {

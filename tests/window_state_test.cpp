@@ -65,7 +65,7 @@ TEST_F(WindowStateTest, ACancelledOrFailedChoiceLeavesTheListEmptyAndTheFolderAs
     EXPECT_TRUE(state.inputFiles().empty());
     EXPECT_EQ(state.inputFolder(), folder);
 
-    for (const Paths& refused : {Paths(300, dir.file(std::string(100, 'n') + ".txt")),
+    for (const Paths& refused : {Paths(2000, dir.file(std::string(100, 'n') + ".txt")),
                                  Paths{dir.file("A.TXT"), dir.file("sub/A.TXT")}}) {
         chooseInputs({dir.file("A.TXT")});
         EXPECT_THROW(chooseInputs(refused), Failure);

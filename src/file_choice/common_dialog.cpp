@@ -1,5 +1,6 @@
 #include "file_choice/common_dialog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +26,22 @@ std::string selectionText(const std::vector<std::string>& paths) {
     return text;
 }
 
+// The classic dialog gives each of several names in its short form, at most 12 characters, and
+// its limit was set for those: a longer name counts as its short form would.
+constexpr std::size_t kShortNameLength = 12;
+
+std::size_t lengthInShortForm(const std::string& text, const std::vector<std::string>& paths) {
+    if (paths.size() == 1) {
+        return text.size();
+    }
+    std::size_t length = text.size();
+    for (const auto& path : paths) {
+        const std::size_t name = nameOf(path).size();
+        length -= name - std::min(name, kShortNameLength);
+    }
+    return length;
+}
+
 }  // namespace
 
 void CommonDialog::ShowOpen() {
@@ -46,11 +63,12 @@ void CommonDialog::show(Kind kind) {
         return;
     }
     std::string text = selectionText(*chosen);
-    if (text.size() > static_cast<std::size_t>(maxFileSize)) {
+    const std::size_t length = lengthInShortForm(text, *chosen);
+    if (length > static_cast<std::size_t>(maxFileSize)) {
         throw Failure(failure_number::kChoiceTooLong,
-                      "The names of the chosen files are too long: " + std::to_string(text.size()) +
-                          " characters, at most " + std::to_string(maxFileSize) +
-                          ". Choose fewer files.");
+                      "The names of the chosen files are too long: " + std::to_string(length) +
+                          " characters, each name counted as at most 12, where " +
+                          std::to_string(maxFileSize) + " fit. Choose fewer files.");
     }
     FileName = std::move(text);
     fileNames_ = *chosen;

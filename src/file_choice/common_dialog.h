@@ -28,7 +28,9 @@ public:
     std::uint32_t Flags = 0;
     /// Pairs of description and pattern, all separated by "|".
     std::string Filter;
-    /// The longest FileName a choice may give; at first, the longest path the platform takes.
+    /// The longest FileName a choice may give, each of several names counted as at most 12
+    /// characters, as the classic dialog's short names; at first, the longest path the platform
+    /// takes.
     std::int16_t maxFileSize = 4096;
 
     /// The open and save dialogs, shown modally. After a confirmed choice FileName and

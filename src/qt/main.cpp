@@ -1,6 +1,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -55,7 +56,8 @@ enum class ToolkitHelp { Hidden, Listed };
 // by --help-all.
 void addOptions(QCommandLineParser& parser, ToolkitHelp help) {
     parser.setApplicationDescription(
-        QStringLiteral("Creates a comma delimited file from Tormelo job statistics files."));
+        QStringLiteral("Opens a window that turns Tormelo job statistics files into one comma "
+                       "delimited file.\nquillet-convert does the same from the command line."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -109,8 +111,31 @@ int printed(const QString& text) {
     return 0;
 }
 
+constexpr const char* kNoDisplay =
+    "quillet: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+    "run it with -platform offscreen, or convert with quillet-convert, which needs none\n";
+constexpr const char* kDisplayRefused =
+    "quillet: cannot open the window: Qt could not use the display (see above); run it with "
+    "-platform offscreen, or convert with quillet-convert, which needs none\n";
+
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Qt ends a start without a usable display in an abort and a hint to reinstall: this says what
+// is missing and the ways on, and ends with status 1. Qt's own warnings before it stay.
+QtMessageHandler qtHandler = nullptr;
+void startingMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fputs(kDisplayRefused, stderr);
+        std::_Exit(1);
+    }
+    qtHandler(type, context, text);
+}
+
 // --help, --help-all, --version and mistakes are answered before any window or display is
-// needed; nothing when the window is to open.
+// needed, and so is a start with nothing to show the window on; nothing when it is to open.
 std::optional<int> answerCommandLine(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     QCommandLineParser parser;
@@ -139,6 +164,11 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     if (parser.isSet(QStringLiteral("version"))) {
         return printed(QStringLiteral("quillet %1\n").arg(QString::fromLatin1(kVersion)));
     }
+    if (!parser.isSet(QStringLiteral("platform")) && !isSet("QT_QPA_PLATFORM") &&
+        !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        std::fputs(kNoDisplay, stderr);
+        return 1;
+    }
     return std::nullopt;
 }
 
@@ -152,7 +182,9 @@ int main(int argc, char* argv[]) {
     if (const auto status = answerCommandLine(argc, argv)) {
         return *status;
     }
+    qtHandler = qInstallMessageHandler(startingMessage);
     const QApplication application(argc, argv);
+    qInstallMessageHandler(qtHandler);
     // The desktop entry's name: a desktop finds the window's entry, and its icon, by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillet.Quillet"));
 

@@ -337,19 +337,19 @@ TEST_F(FormatterTest, ACancelEmptiesTheListButKeepsFolderAndBoxSilently) {
 TEST_F(FormatterTest, AChoiceTooLongForTheDialogIsReportedAndLeavesNoList) {
     chooseInputs({dir.file("A.TXT")});
     Paths many;
-    std::string selection = dir.path().string();  // as the dialog gives it: folder, then names
-    for (int i = 0; i < 300; ++i) {
-        const std::string name = std::string(90, 'n') + std::to_string(i) + ".txt";
-        many.push_back(dir.file(name));
-        selection += " " + name;
+    many.reserve(2000);
+    // As the dialog gives it: the folder, then each name in its short form of 12 characters.
+    std::size_t length = dir.path().string().size();
+    for (int i = 0; i < 2000; ++i) {
+        many.push_back(dir.file(std::string(90, 'n') + std::to_string(i) + ".txt"));
+        length += 1 + 12;
     }
-    const std::size_t length = selection.size();
     chooseInputs(many);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
               "The names of the chosen files are too long: " + std::to_string(length) +
-                  " characters, at most 25600. Choose fewer files.\r\n"
-                  "Error number = 20476");
+                  " characters, each name counted as at most 12, where 25600 fit. Choose fewer "
+                  "files.\r\nError number = 20476");
     EXPECT_TRUE(window.inputFiles().empty());
     EXPECT_EQ(window.inputFolder(), dir.folder());
     EXPECT_EQ(boxText("txtInputFile"), "A.TXT");
