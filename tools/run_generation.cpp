@@ -23,7 +23,7 @@
 #include "generation/output_run.h"
 #include "text_files/text_files.h"
 #ifdef _WIN32
-#include "text_files/utf16_win32.h"
+#include "text_files/system/utf16_win32.h"
 #endif
 
 namespace fs = std::filesystem;

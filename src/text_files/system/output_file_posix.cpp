@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text_files/output_file.h"
+#include "text_files/system/output_file.h"
 
 using namespace file_io;
 

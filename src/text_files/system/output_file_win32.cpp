@@ -5,8 +5,8 @@
 #include <string>
 
 #include "messages/messages.h"
-#include "text_files/file_io_win32.h"
-#include "text_files/output_file.h"
+#include "text_files/system/file_io_win32.h"
+#include "text_files/system/output_file.h"
 
 using namespace file_io;
 
