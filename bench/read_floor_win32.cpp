@@ -8,18 +8,7 @@
 
 #include <windows.h>
 
-namespace {
-
-std::wstring wideOf(const std::string& name) {
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(),
-                          size);
-    return wide;
-}
-
-}  // namespace
+#include "text_files/system/utf16_win32.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

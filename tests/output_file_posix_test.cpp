@@ -1,4 +1,4 @@
-#include "text_files/output_file.h"
+#include "text_files/system/output_file.h"
 
 #include <array>
 #include <cerrno>
@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "messages/messages.h"
-#include "text_files/signal_cleanup.h"
+#include "text_files/system/signal_cleanup.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "text_files/same_file.h"
+#include "text_files/system/same_file.h"
 
 #include <filesystem>
 

@@ -23,9 +23,9 @@
 #include "generation/output_run.h"
 #include "text_files/text_files.h"
 #ifdef _WIN32
-#include "text_files/utf16_win32.h"
+#include "text_files/system/utf16_win32.h"
 #else
-#include "text_files/signal_cleanup.h"
+#include "text_files/system/signal_cleanup.h"
 #endif
 
 namespace fs = std::filesystem;

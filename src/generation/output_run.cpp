@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "generation/stats_format.h"
-#include "text_files/file_io.h"
 #include "text_files/read_ahead.h"
-#include "text_files/same_file.h"
+#include "text_files/system/file_io.h"
+#include "text_files/system/same_file.h"
 
 namespace {
 

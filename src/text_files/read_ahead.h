@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "text_files/file_io.h"
+#include "text_files/system/file_io.h"
 
 // Files opened and read on worker threads while the run converts the ones before them, so that
 // storage that answers late keeps several requests in flight. Only regular files are touched;

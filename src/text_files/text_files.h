@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "text_files/file_io.h"
-#include "text_files/output_file.h"
 #include "text_files/read_ahead.h"
+#include "text_files/system/file_io.h"
+#include "text_files/system/output_file.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.

@@ -6,7 +6,7 @@
 #include <oleacc.h>
 
 #include "messages/messages.h"
-#include "text_files/utf16_win32.h"
+#include "text_files/system/utf16_win32.h"
 
 namespace win32 {
 
@@ -174,11 +174,12 @@ ComApartment::~ComApartment() {
 }
 
 bool describeControls(const std::vector<std::pair<HWND, std::string>>& descriptions) {
-    IAccPropServices* services = nullptr;
+    IAccPropServices* made = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
+                                  IID_IAccPropServices, reinterpret_cast<void**>(&made)))) {
         return false;
     }
+    const ComOwner<IAccPropServices> services(made);
     bool described = true;
     for (const auto& [control, description] : descriptions) {
         described = SUCCEEDED(services->SetHwndPropStr(control, static_cast<DWORD>(OBJID_CLIENT),
@@ -186,7 +187,6 @@ bool describeControls(const std::vector<std::pair<HWND, std::string>>& descripti
                                                        wideOf(description).c_str())) &&
                     described;
     }
-    services->Release();
     return described;
 }
 

@@ -124,6 +124,13 @@ private:
     bool joined_;
 };
 
+/// Releases a COM object once, when its owner goes.
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class T>
+using ComOwner = std::unique_ptr<T, ComRelease>;
+
 /// Gives each control a description that screen readers read after its name, through the
 /// system's annotation service (COM must be up); false where the system has no such service.
 bool describeControls(const std::vector<std::pair<HWND, std::string>>& descriptions);

@@ -9,7 +9,7 @@
 #include "file_choice/input_choice.h"
 #include "gui_support.h"
 #include "test_support.h"
-#include "text_files/utf16_win32.h"
+#include "text_files/system/utf16_win32.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "generation/output_run.h"
 #include "test_support.h"
+#include "text_files/system/utf16_win32.h"
 #include "text_files/text_files.h"
-#include "text_files/utf16_win32.h"
 
 namespace {
 

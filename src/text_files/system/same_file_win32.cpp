@@ -2,23 +2,32 @@
 #include <cstring>
 #include <memory>
 
-#include "text_files/file_io_win32.h"
-#include "text_files/same_file.h"
-#include "text_files/utf16_win32.h"
+#include "text_files/system/file_io_win32.h"
+#include "text_files/system/same_file.h"
+#include "text_files/system/utf16_win32.h"
 
 namespace {
+
+// Opened without asking to read or write: a folder too, for what it is rather than what it holds.
+FileHandle openForIdentity(const std::string& path, DWORD access) {
+    const HANDLE handle = ::CreateFileW(
+        systemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return FileHandle(reinterpret_cast<NativeHandle>(handle));  // INVALID_HANDLE_VALUE is -1
+}
+
+HANDLE systemHandleOf(const FileHandle& file) {
+    return reinterpret_cast<HANDLE>(file.get());
+}
 
 // The identity of whatever is at the path, folders too; nothing when nothing is there.
 std::optional<FileIdentity> identityAt(const std::string& path,
                                        BY_HANDLE_FILE_INFORMATION* info = nullptr) {
-    const HANDLE handle = ::CreateFileW(
-        systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const FileHandle handle = openForIdentity(path, 0);
+    if (handle.get() < 0) {
         return std::nullopt;
     }
-    const FileIdentity identity = identityOf(handle, info);
-    ::CloseHandle(handle);
+    const FileIdentity identity = identityOf(systemHandleOf(handle), info);
     return identity == FileIdentity{} ? std::nullopt : std::optional(identity);
 }
 
@@ -48,17 +57,15 @@ std::optional<FileIdentity> SameFileMatcher::lookUp(const std::string& name) con
 // The folder's entries with their file indexes, a buffer of them a call: the indexes spare a
 // lookup of every name.
 bool SameFileMatcher::listFolder(const EachEntry& each) const {
-    const HANDLE folder =
-        ::CreateFileW(systemPath(folderPath_.empty() ? "." : folderPath_).c_str(),
-                      FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
+    const FileHandle folder =
+        openForIdentity(folderPath_.empty() ? "." : folderPath_, FILE_LIST_DIRECTORY);
+    if (folder.get() < 0) {
         return false;
     }
     constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
     const auto buffer = std::make_unique<std::uint64_t[]>(kBufferSize / sizeof(std::uint64_t));
-    while (::GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, buffer.get(),
-                                          kBufferSize)) {
+    while (::GetFileInformationByHandleEx(systemHandleOf(folder), FileIdBothDirectoryInfo,
+                                          buffer.get(), kBufferSize)) {
         const char* at = reinterpret_cast<const char*>(buffer.get());
         for (;;) {
             FILE_ID_BOTH_DIR_INFO entry{};
@@ -76,7 +83,5 @@ bool SameFileMatcher::listFolder(const EachEntry& each) const {
             at += entry.NextEntryOffset;
         }
     }
-    const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
-    ::CloseHandle(folder);
-    return complete;
+    return ::GetLastError() == ERROR_NO_MORE_FILES;
 }

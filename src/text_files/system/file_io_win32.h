@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text_files/file_io.h"
+#include "text_files/system/file_io.h"
 
 // What the Windows halves of the file rooms share.
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text_files/file_io.h"
+#include "text_files/system/file_io.h"
 
 bool FileHandle::close() {
     const int handle = std::exchange(handle_, -1);

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "messages/messages.h"
-#include "text_files/output_file.h"
-#include "text_files/signal_cleanup.h"
+#include "text_files/system/output_file.h"
+#include "text_files/system/signal_cleanup.h"
 
 using namespace file_io;
 

@@ -1,4 +1,4 @@
-#include "text_files/output_file_win32.h"
+#include "text_files/system/output_file_win32.h"
 
 #include <algorithm>
 #include <array>
@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "messages/messages.h"
-#include "text_files/file_io_win32.h"
-#include "text_files/output_file.h"
-#include "text_files/utf16_win32.h"
+#include "text_files/system/file_io_win32.h"
+#include "text_files/system/output_file.h"
+#include "text_files/system/utf16_win32.h"
 
 using namespace file_io;
 

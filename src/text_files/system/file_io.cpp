@@ -1,4 +1,4 @@
-#include "text_files/file_io.h"
+#include "text_files/system/file_io.h"
 
 #include <cerrno>
 #include <new>

@@ -1,4 +1,4 @@
-#include "text_files/output_file.h"
+#include "text_files/system/output_file.h"
 
 #include <utility>
 
