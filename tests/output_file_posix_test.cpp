@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "messages/messages.h"
-#include "text_files/system/signal_cleanup.h"
 #include "test_support.h"
+#include "text_files/system/signal_cleanup.h"
 
 namespace {
 
@@ -322,6 +322,31 @@ TEST(OutputFileTest, ALinkToAPipeIsWrittenThrough) {
     got.resize(
         static_cast<std::size_t>(std::max(0L, ::read(reading.get(), got.data(), got.size()))));
     EXPECT_EQ(got, kRows);
+}
+
+// A link planted by another user in a shared folder, which the system refuses to follow for us:
+// the run must not follow it by hand to the file it names.
+TEST(OutputFileTest, ALinkTheSystemWillNotFollowIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can plant another user's link";
+    }
+    if (test::readFile("/proc/sys/fs/protected_symlinks") != "1\n") {
+        GTEST_SKIP() << "the system follows every link here (fs.protected_symlinks is off)";
+    }
+    const test::TempDir dir;
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string secret = dir.file("secret");
+    test::writeFile(secret, kOld);
+    ::chmod(secret.c_str(), 0600);
+    const std::string link = shared + "/out.csv";
+    fs::create_symlink(secret, link);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNogroup), 0);
+    for (const auto& steps : bothWays()) {
+        EXPECT_THROW(press(link, *steps), Failure);
+        EXPECT_EQ(test::readFile(secret), kOld);
+    }
 }
 
 struct FailingClose : OutputFile::Steps {

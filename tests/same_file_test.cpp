@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "text_files/system/output_file.h"
 
 namespace {
 
@@ -28,6 +29,18 @@ TEST(SameFileMatcherTest, SeesThroughLinksAndSpellings) {
     EXPECT_TRUE(SameFileMatcher(dir.file("a.txt"), dir.file("sub/../")).matches("a.txt"));
     EXPECT_TRUE(SameFileMatcher(dir.file("a.txt"), dir.folder() + "a.").matches("txt"));
     EXPECT_FALSE(SameFileMatcher(dir.file("missing.txt"), dir.folder()).matches("missing.txt"));
+}
+
+// Between the output's open and the check of the names, its path may come to lead to another
+// file: the names are checked against the file opened, which is the one that would be emptied.
+TEST(SameFileMatcherTest, TheOutputOpenedIsMatchedWhereverItsPathLeadsNow) {
+    test::TempDir dir;
+    test::writeFile(dir.file("opened.csv"), "x");
+    test::writeFile(dir.file("now.csv"), "y");
+    const OutputFile opened = OutputFile::open(dir.file("opened.csv"));
+    const SameFileMatcher output(dir.file("now.csv"), dir.folder(), opened.identity());
+    EXPECT_TRUE(output.matches("opened.csv"));
+    EXPECT_FALSE(output.matches("now.csv"));
 }
 
 // Many names take the path of one listing of the folder: it must refuse what a lookup of each

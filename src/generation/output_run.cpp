@@ -49,8 +49,9 @@ std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
 
 // Whether a name of the list reaches the output, each looked up by itself.
 bool isAnInputByName(const std::vector<std::string>& colInputFiles,
-                     const std::string& strInputFolder, const std::string& outputName) {
-    const SameFileMatcher output(outputName, strInputFolder);
+                     const std::string& strInputFolder, const std::string& outputName,
+                     const FileIdentity& opened) {
+    const SameFileMatcher output(outputName, strInputFolder, opened);
     return std::any_of(colInputFiles.begin(), colInputFiles.end(),
                        [&](const std::string& name) { return output.matches(name); });
 }
@@ -240,7 +241,7 @@ void GenerateOutput(const std::vector<std::string>& colInputFiles,
         // An output that cannot be replaced is emptied in place: only once no chosen name
         // reaches it, each looked up by itself.
         if (run.output->way() == OutputFile::Way::InPlace &&
-            isAnInputByName(colInputFiles, strInputFolder, outputName)) {
+            isAnInputByName(colInputFiles, strInputFolder, outputName, run.output->identity())) {
             run.output->abandon();
             ending.ShowMessage(messages::outputIsInput(outputName));
             return;

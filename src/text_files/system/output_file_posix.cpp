@@ -92,6 +92,12 @@ Found findOutput(const std::string& path) {
         // is written in place, through the link.
         FileHandle through(
             ::openat(at.folder.get(), at.name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        // Where the system will not follow the link (another user's, in a shared folder, under
+        // protected_symlinks), neither do we; a link to nothing yet is followed, to be made.
+        if (through.get() < 0 && errno != ENOENT) {
+            at.error = errno;
+            return at;
+        }
         struct stat status {};
         if (through.get() >= 0 && ::fstat(through.get(), &status) == 0 &&
             !S_ISREG(status.st_mode)) {

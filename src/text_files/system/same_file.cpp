@@ -21,9 +21,16 @@ std::string folderPartOf(const std::string& path) {
 
 }  // namespace
 
-SameFileMatcher::SameFileMatcher(const std::string& path, const std::string& folder)
+SameFileMatcher::SameFileMatcher(const std::string& path, const std::string& folder,
+                                 std::optional<FileIdentity> opened)
     : folderPath_(folderOf(folder)), namePrefix_(nameOf(folder)) {
     findTarget(path, folderPartOf(path), folderPath_.empty() ? "." : folderPath_);
+    // The path looked up again may lead elsewhere by now: what was opened is what must not be an
+    // input, and nothing is then known of which names can reach it.
+    if (opened && target_ != opened) {
+        target_ = opened;
+        onlyLinksReach_ = false;
+    }
 }
 
 bool SameFileMatcher::matches(const std::string& name) const {

@@ -15,8 +15,10 @@
 /// spellings too. The folder is looked up once, not once a name.
 class SameFileMatcher {
 public:
-    /// Matches nothing when nothing is at `path`.
-    SameFileMatcher(const std::string& path, const std::string& folder);
+    /// Matches nothing when nothing is at `path`. Given `opened`, the file the path was found to
+    /// be when it was opened, that file is matched, wherever the path leads now.
+    SameFileMatcher(const std::string& path, const std::string& folder,
+                    std::optional<FileIdentity> opened = std::nullopt);
     /// Whether folder + name reaches the file.
     bool matches(const std::string& name) const;
     /// Whether any of the names matches; for many names, without a lookup of each.
