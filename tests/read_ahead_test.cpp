@@ -1,8 +1,10 @@
 #include "platform/read_ahead.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -278,10 +280,91 @@ TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
         const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer);
         EXPECT_EQ(ahead.shown, alone.shown);
         EXPECT_EQ(ahead.output, alone.output);
+        ReadAhead::waitForWorkersLeftBehind();
         if (descriptors >= 0) {
             EXPECT_EQ(test::openDescriptorCount(), descriptors);
         }
     }
 }
+
+// How a run ends early, before the file whose open never returns.
+struct EndCase {
+    const char* name;
+    std::function<void(const std::string& second)> prepare;  // the second file of the list
+    bool cancel;                                             // Cancel before the third file
+};
+
+class ReadAheadStuckTest : public testing::TestWithParam<EndCase> {};
+
+// A later file whose open never returns, as on a share gone away: the run ends as it would alone,
+// its message and its output done while the worker is still in that open; the worker closes what
+// it opened once the open returns.
+TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("JOB" + std::to_string(i) + ".TXT");
+        test::writeFile(dir.file(names.back()), kReport);
+    }
+    const std::string stuck = dir.file(names[5]);
+    GetParam().prepare(dir.file(names[1]));
+    const int descriptors = test::openDescriptorCount();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool returned = false;
+    ReadAhead::Settings settings;
+    settings.open = [&](const std::string& path) {
+        if (path == stuck) {
+            std::unique_lock lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            returned = true;
+        }
+        return file_io::openForReading(path);
+    };
+    AnsweringMessages boxes(Answer::No);
+    ActingProgress progress([&](int done) {
+        if (done == 1) {
+            // The worker is in the open before the run comes to its end.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return entered; });
+        }
+        return !(GetParam().cancel && done == 2);
+    });
+    const std::string out = dir.file("out.csv");
+    GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_FALSE(returned);  // the run ended with the open still held up
+        released = true;
+    }
+    changed.notify_all();
+    const std::string output = test::readFile(out);
+
+    AnsweringMessages aloneBoxes(Answer::No);
+    ActingProgress aloneProgress([&](int done) { return !(GetParam().cancel && done == 2); });
+    GenerateOutput(names, dir.folder(), out, FileSystemObject(0), aloneBoxes, aloneProgress);
+    EXPECT_EQ(boxes.shown, aloneBoxes.shown);
+    EXPECT_EQ(output, test::readFile(out));
+
+    ReadAhead::waitForWorkersLeftBehind();
+    EXPECT_TRUE(returned);
+    if (descriptors >= 0) {
+        EXPECT_EQ(test::openDescriptorCount(), descriptors);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ReadAheadStuckTest,
+    testing::Values(EndCase{"AtAMissingFile",
+                            [](const std::string& p) { std::filesystem::remove(p); }, false},
+                    EndCase{"AtANoAnswer",
+                            [](const std::string& p) { test::writeFile(p, "wrong\r\n"); }, false},
+                    EndCase{"AtCancel", [](const std::string&) {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

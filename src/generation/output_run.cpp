@@ -138,9 +138,9 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
 Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
                             const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
     const std::int16_t count = fileCountOf(colInputFiles);
-    // Goes, its files closed, as the loop is left in any way: nothing it read is kept.
-    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.filesAhead(),
-                    fsoFiles.readAheadStart());
+    // Goes, its files closed, as the loop is left in any way: nothing it read is kept, and no
+    // worker still in an open holds the run's end up.
+    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead());
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);

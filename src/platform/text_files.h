@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -188,15 +189,14 @@ public:
     /// 0 reads each file only at its turn.
     explicit FileSystemObject(std::size_t filesAhead,
                               ReadAhead::Start start = ReadAhead::Start::Now)
-        : filesAhead_(filesAhead), start_(start) {}
-    std::size_t filesAhead() const { return filesAhead_; }
-    ReadAhead::Start readAheadStart() const { return start_; }
+        : readAhead_{filesAhead, start, {}} {}
+    explicit FileSystemObject(ReadAhead::Settings readAhead) : readAhead_(std::move(readAhead)) {}
+    const ReadAhead::Settings& readAhead() const { return readAhead_; }
 
 private:
 #ifdef _WIN32
-    std::size_t filesAhead_ = 0;
+    ReadAhead::Settings readAhead_{0, ReadAhead::Start::OnSlowOpens, {}};
 #else
-    std::size_t filesAhead_ = ReadAhead::kFilesAhead;
+    ReadAhead::Settings readAhead_{ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens, {}};
 #endif
-    ReadAhead::Start start_ = ReadAhead::Start::OnSlowOpens;
 };
