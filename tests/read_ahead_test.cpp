@@ -24,6 +24,32 @@ std::string bytesOf(const std::optional<AheadFile>& file) {
     return {file->bytes.data.get(), file->bytes.length};
 }
 
+// Files written by the test a moment ago count as settled: the tests that change one after it was
+// read wait for its times to tell.
+ReadAhead::Settings justWritten(std::size_t filesAhead = ReadAhead::kFilesAhead,
+                                ReadAhead::Start start = ReadAhead::Start::Now) {
+    ReadAhead::Settings settings{filesAhead, start, {}};
+    settings.settled = std::chrono::milliseconds(0);
+    return settings;
+}
+
+// Until a change made now gives a file a change time of its own, later than the file at `path`
+// has, so that a rewrite of it cannot keep its times.
+void waitForTheClockToMovePast(const std::string& path) {
+    const auto then = file_io::statusAt(path);
+    ASSERT_TRUE(then);
+    const std::string probe = path + ".probe";
+    for (;;) {
+        test::writeFile(probe, "");
+        const auto now = file_io::statusAt(probe);
+        ASSERT_TRUE(now);
+        if (now->changed > then->changed && now->modified > then->modified) {
+            break;
+        }
+    }
+    std::filesystem::remove(probe);
+}
+
 // What is done at a path, and what the run then takes of it at its turn.
 struct PathCase {
     const char* name;
@@ -39,7 +65,7 @@ TEST_P(ReadAheadKindTest, ReadsOnlyRegularFilesThatMayBeHeld) {
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
     GetParam().act(dir.file(names[1]));
-    ReadAhead ahead(names, dir.folder());
+    ReadAhead ahead(names, dir.folder(), justWritten());
     ahead.waitUntilIdle();
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
     EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
@@ -85,7 +111,8 @@ TEST_P(ReadAheadStartTest, StartsOnlyOnSlowOpensInARow) {
         names.push_back("job" + std::to_string(i) + ".txt");
         test::writeFile(dir.file(names.back()), kReport);
     }
-    ReadAhead ahead(names, dir.folder(), ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens);
+    ReadAhead ahead(names, dir.folder(),
+                    justWritten(ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens));
     std::size_t turn = 0;
     for (const auto took : GetParam().opens) {
         EXPECT_EQ(bytesOf(ahead.take(turn, dir.file(names[turn]))), "(at its turn)");
@@ -120,7 +147,7 @@ TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
     test::writeFile(dir.file(names[1]), kReport);
-    ReadAhead ahead(names, dir.folder());
+    ReadAhead ahead(names, dir.folder(), justWritten());
     ahead.waitUntilIdle();
     GetParam().act(dir.file(names[1]));
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
@@ -136,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::filesystem::rename(p + ".new", p);
                              },
                              "(at its turn)"},
+                    PathCase{"RewrittenInPlaceAtTheSameSize",
+                             [](const std::string& p) {
+                                 waitForTheClockToMovePast(p);
+                                 test::writeFile(p, std::string(kReport.size(), 'x'));
+                             },
+                             "(at its turn)"},
+                    PathCase{"WrittenOverWithTheSameBytes",
+                             [](const std::string& p) {
+                                 waitForTheClockToMovePast(p);
+                                 test::writeFile(p, kReport);
+                             },
+                             "(at its turn)"},
                     PathCase{
                         "RewrittenInPlaceLonger",
                         [](const std::string& p) { test::writeFile(p, kReport + "More=1\r\n"); },
@@ -143,6 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
                              "(at its turn)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file rewritten at the same size so soon after it was read ahead that its times may not have
+// moved is read at its turn, whatever the clock's tick.
+TEST(ReadAheadSettledTest, AFileChangedJustBeforeItWasReadIsReadAtItsTurn) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"first.txt", "it"};
+    test::writeFile(dir.file(names[0]), kReport);
+    test::writeFile(dir.file(names[1]), kReport);
+    ReadAhead ahead(names, dir.folder());
+    ahead.waitUntilIdle();
+    test::writeFile(dir.file(names[1]), std::string(kReport.size(), 'x'));
+    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), "(at its turn)");
+    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), "(at its turn)");
+}
 
 // Calls `act` with each report before the run looks at that file, so that a test can change
 // the files behind the read-ahead's back; false from it stops the run.
@@ -200,7 +253,8 @@ protected:
         prepare();
         AnsweringMessages boxes(answer);
         ActingProgress progress(act);
-        GenerateOutput(names, dir.folder(), out, FileSystemObject(filesAhead), boxes, progress);
+        GenerateOutput(names, dir.folder(), out, FileSystemObject(justWritten(filesAhead)), boxes,
+                       progress);
         return {boxes.shown, test::readFile(out)};
     }
     // The same run one file at a time and with files read ahead: the same messages and bytes.
@@ -315,7 +369,7 @@ TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
     bool entered = false;
     bool released = false;
     bool returned = false;
-    ReadAhead::Settings settings;
+    ReadAhead::Settings settings = justWritten();
     settings.open = [&](const std::string& path) {
         if (path == stuck) {
             std::unique_lock lock(mutex);

@@ -87,6 +87,11 @@ static_assert(offsetof(AllInformation, index) == 64, "the layout the system fill
 constexpr auto kAllInformation = static_cast<FILE_INFORMATION_CLASS>(18);
 constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005);
 
+std::int64_t unitsOf(const FILETIME& time) {
+    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
+                                     time.dwLowDateTime);
+}
+
 // One call reads or writes at most this much: the count is a DWORD.
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
@@ -141,6 +146,12 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(reinterpret_cast<NativeHandle>(handle));
 }
 
+std::int64_t now() {
+    FILETIME time{};
+    ::GetSystemTimePreciseAsFileTime(&time);
+    return unitsOf(time);
+}
+
 // Windows runs read no file ahead of its turn, so nothing asks.
 void readSoon(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
 
@@ -193,14 +204,19 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
             return std::nullopt;
         }
         const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // No change time here: the write time stands for both.
+        const std::int64_t written = unitsOf(info.ftLastWriteTime);
         return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
-                          (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identity};
+                          (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identity,
+                          written, written};
     }
     AllInformation all{};
     std::memcpy(&all, buffer, sizeof all);
     return FileStatus{all.standard.Directory ? FileKind::Folder : FileKind::Regular,
                       static_cast<std::uint64_t>(all.standard.EndOfFile.QuadPart),
-                      {0, static_cast<std::uint64_t>(all.index.QuadPart)}};
+                      {0, static_cast<std::uint64_t>(all.index.QuadPart)},
+                      all.basic.LastWriteTime.QuadPart,
+                      all.basic.ChangeTime.QuadPart};
 }
 
 bool sameFile(const FileHandle& file, const FileIdentity& known, const FileIdentity& other) {

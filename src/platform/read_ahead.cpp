@@ -27,6 +27,13 @@ Running& running() {
     return *all;
 }
 
+// Whether a file is still as it was: a rewrite in place keeps its identity and may keep its size,
+// never its change time.
+bool sameVersion(const FileStatus& now, const FileStatus& then) {
+    return now.kind == FileKind::Regular && now.identity == then.identity &&
+           now.size == then.size && now.modified == then.modified && now.changed == then.changed;
+}
+
 }  // namespace
 
 struct ReadAhead::Shared {
@@ -41,6 +48,7 @@ struct ReadAhead::Shared {
           count(names.size()),
           folder(std::move(folder)),
           open(settings.open ? std::move(settings.open) : Open(openForReading)),
+          quietFor(settings.settled.count() * kTimeUnitsPerSecond / 1000),
           slots(names.size() > 1 ? settings.filesAhead : 0) {}
 
     void work();
@@ -61,6 +69,7 @@ struct ReadAhead::Shared {
     const std::size_t count;
     const std::string folder;
     const Open open;
+    const std::int64_t quietFor;  // Settings::settled, in the units of a file's times
     std::mutex mutex;
     std::condition_variable turned;   // the turn moved or the run ended: a worker may go on
     std::condition_variable settled;  // a worker finished with a file
@@ -176,8 +185,7 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
     }
     // Whatever happened to the path since, the run sees it as it is now.
     const auto now = statusAt(path);
-    if (!now || now->kind != FileKind::Regular || now->identity != file->status.identity ||
-        now->size != file->status.size) {
+    if (!now || !sameVersion(*now, file->status)) {
         return std::nullopt;
     }
     return file;
@@ -254,10 +262,12 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path) {
     if (kindAt(path) != FileKind::Regular) {
         return std::nullopt;
     }
+    const std::int64_t before = now();
     AheadFile file{open(path), {}, {}};
     const auto status = file.handle.get() >= 0 ? statusOf(file.handle) : std::nullopt;
-    if (!status || status->kind != FileKind::Regular) {
-        return std::nullopt;
+    if (!status || status->kind != FileKind::Regular ||
+        std::max(status->modified, status->changed) > before - quietFor) {
+        return std::nullopt;  // gone, not a file, or changed too lately for its times to tell
     }
     file.status = *status;
     if (status->size == 0) {

@@ -55,6 +55,10 @@ public:
     static constexpr std::chrono::microseconds kSlowOpen{200};
     /// This many slow opens in a row start the workers: one alone may be the scheduler's.
     static constexpr int kSlowOpensToStart = 3;
+    /// A file changed this shortly before it was read ahead is read only at its turn: a file
+    /// system keeps its times coarsely (FAT to two seconds), and a rewrite of the same size
+    /// within the same tick would leave its times as they were.
+    static constexpr std::chrono::milliseconds kSettled{2000};
 
     enum class Start {
         Now,          // from the first file on
@@ -68,6 +72,7 @@ public:
         std::size_t filesAhead = kFilesAhead;  // 0: each file is read only at its turn
         Start start = Start::Now;
         Open open;  // empty: file_io::openForReading
+        std::chrono::milliseconds settled = kSettled;
     };
 
     /// Reads folder + names[i], up to `filesAhead` files past the run's turn. The names must
@@ -83,7 +88,8 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     /// At the turn of names[index], in list order: what was read of it, if anything, and only
-    /// while `path` still leads to that same file. Nothing means: open it now, as if alone.
+    /// while `path` still leads to that same file, of the same size and times as when it was
+    /// read. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
     /// The run opened the file at its turn itself and read its first bytes, which took `took`.
     void openedAtTurn(std::chrono::steady_clock::duration took);
