@@ -57,6 +57,14 @@ struct PathCase {
     std::string taken;
 };
 
+// A larger file is opened ahead and read at its turn; on Windows, where a handle held would keep
+// others from renaming over it, only read at its turn.
+#ifdef _WIN32
+const std::string kTooLargeTaken = "(at its turn)";
+#else
+const std::string kTooLargeTaken;
+#endif
+
 class ReadAheadKindTest : public testing::TestWithParam<PathCase> {};
 
 // Only what can be read without waiting is read; the rest is met at its turn as if alone.
@@ -76,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PathCase{"AStatisticsFileWhole", [](const std::string& p) { test::writeFile(p, kReport); },
                  kReport},
-        PathCase{"AnEmptyFileOpenedOnly", [](const std::string& p) { test::writeFile(p, ""); }, ""},
-        PathCase{"AFileTooLargeToHoldOpenedOnly",
+        PathCase{"AnEmptyFile", [](const std::string& p) { test::writeFile(p, ""); }, ""},
+        PathCase{"AFileTooLargeToHold",
                  [](const std::string& p) {
                      test::writeFile(p, std::string(ReadAhead::kFileAtMost + 1, 'x'));
                  },
-                 ""},
+                 kTooLargeTaken},
         PathCase{"NothingThere", [](const std::string&) {}, "(at its turn)"},
         PathCase{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); },
                  "(at its turn)"},
@@ -139,10 +147,6 @@ class ReadAheadChangeTest : public testing::TestWithParam<PathCase> {};
 
 // Read ahead, then changed before its turn: only the very file that was read is taken.
 TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows runs read no file ahead of its turn: a handle held keeps others from "
-                    "renaming over the file";
-#endif
     test::TempDir dir;
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
@@ -182,6 +186,26 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
                              "(at its turn)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file read whole holds no handle once read: the program that writes it may rename over it or
+// delete it, on Windows too, and the process holds no more files than before.
+TEST(ReadAheadWholeTest, AFileReadWholeIsClosedAtOnce) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"first.txt", "second.txt", "third.txt"};
+    for (const auto& name : names) {
+        test::writeFile(dir.file(name), kReport);
+    }
+    const int descriptors = test::openDescriptorCount();
+    ReadAhead ahead(names, dir.folder(), justWritten());
+    ahead.waitUntilIdle();
+    EXPECT_EQ(test::openDescriptorCount(), descriptors);
+    test::writeFile(dir.file("new.txt"), kReport);
+    std::filesystem::rename(dir.file("new.txt"), dir.file(names[1]));
+    EXPECT_TRUE(std::filesystem::remove(dir.file(names[2])));
+    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
+    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), "(at its turn)");
+    EXPECT_EQ(bytesOf(ahead.take(2, dir.file(names[2]))), "(at its turn)");
+}
 
 // A file rewritten at the same size so soon after it was read ahead that its times may not have
 // moved is read at its turn, whatever the clock's tick.
@@ -232,11 +256,6 @@ struct Outcome {
 class ReadAheadRunTest : public testing::Test {
 protected:
     void SetUp() override {
-#ifdef _WIN32
-        // A rename over a file a handle holds is refused there, which a run that reads ahead
-        // would do to the program writing the file.
-        GTEST_SKIP() << "Windows runs read no file ahead of its turn";
-#endif
         for (int i = 0; i < 40; ++i) {
             names.push_back("JOB" + std::to_string(i) + ".TXT");
         }
@@ -360,7 +379,7 @@ TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
         names.push_back("JOB" + std::to_string(i) + ".TXT");
         test::writeFile(dir.file(names.back()), kReport);
     }
-    const std::string stuck = dir.file(names[5]);
+    const std::string stuck = names[5];
     GetParam().prepare(dir.file(names[1]));
     const int descriptors = test::openDescriptorCount();
 
@@ -371,7 +390,7 @@ TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
     bool returned = false;
     ReadAhead::Settings settings = justWritten();
     settings.open = [&](const std::string& path) {
-        if (path == stuck) {
+        if (path.ends_with(stuck)) {
             std::unique_lock lock(mutex);
             entered = true;
             changed.notify_all();

@@ -165,7 +165,12 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
                                             const FileSystemObject& fsoFiles, ReadAhead& ahead,
                                             std::size_t index) {
     std::optional<std::chrono::steady_clock::time_point> opening;
-    if (auto early = ahead.take(index, path)) {
+    auto early = ahead.take(index, path);
+    if (early && early->whole && early->status.identity.inode == output->identity().inode) {
+        // Perhaps the output: without a handle, Windows cannot tell by the index alone.
+        early.reset();
+    }
+    if (early) {
         input_ = fsoFiles.OpenExistingFile(path, buffer_, std::move(early));
     } else {
         opening = std::chrono::steady_clock::now();

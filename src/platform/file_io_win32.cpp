@@ -152,7 +152,7 @@ std::int64_t now() {
     return unitsOf(time);
 }
 
-// Windows runs read no file ahead of its turn, so nothing asks.
+// Windows holds no file ahead that it has not read whole, so nothing asks.
 void readSoon(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
 
 long long readSome(const FileHandle& file, char* into, std::size_t size) {

@@ -14,6 +14,14 @@ namespace {
 // read in one call; more than the reader's slack for a short field's copy.
 constexpr std::size_t kSlack = 4096;
 
+// A handle held on Windows keeps the program that writes the file from renaming over it, even
+// when shared for deleting: there only files read whole are kept, their handles closed at once.
+#ifdef _WIN32
+constexpr bool kHoldsFiles = false;
+#else
+constexpr bool kHoldsFiles = true;
+#endif
+
 // The workers still running, of every read-ahead. Never destroyed: a worker left behind in an
 // open may return while the process ends.
 struct Running {
@@ -255,13 +263,16 @@ void ReadAhead::Shared::release(std::size_t bytes) {
     held -= bytes;
 }
 
-// Opens a regular file and reads it whole when it may be held; nothing when anything is amiss,
-// so that the run meets it at its turn as it would alone. What is not a regular file is never
-// opened here: a FIFO's writer would see a reader come and go.
+// Opens a regular file and reads it whole when it may be held, closing it at once; nothing when
+// anything is amiss, so that the run meets it at its turn as it would alone.
 std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path) {
+#ifndef _WIN32
+    // What is not a regular file is never opened here: a FIFO's writer would see a reader come
+    // and go. A Windows folder holds no FIFO, and the open itself refuses a folder.
     if (kindAt(path) != FileKind::Regular) {
         return std::nullopt;
     }
+#endif
     const std::int64_t before = now();
     AheadFile file{open(path), {}, {}};
     const auto status = file.handle.get() >= 0 ? statusOf(file.handle) : std::nullopt;
@@ -270,18 +281,20 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path) {
         return std::nullopt;  // gone, not a file, or changed too lately for its times to tell
     }
     file.status = *status;
-    if (status->size == 0) {
-        return file;
-    }
     if (status->size > kFileAtMost) {
+        if (!kHoldsFiles) {
+            return std::nullopt;
+        }
         // Its first bytes come in while the files before it are converted.
         readSoon(file.handle, std::min(status->size, kReadSoonAtMost));
         return file;
     }
     const auto size = static_cast<std::size_t>(status->size);
+    // The read that finds the end needs room of its own; a file that grew since is still read in
+    // one call.
     const std::size_t capacity = size + kSlack;
     if (!reserve(capacity)) {
-        return file;
+        return kHoldsFiles ? std::optional(std::move(file)) : std::nullopt;
     }
     try {
         file.bytes.data = allocate(capacity);
@@ -290,7 +303,7 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path) {
         throw;
     }
     file.bytes.capacity = capacity;
-    while (file.bytes.length < size) {
+    while (file.bytes.length < capacity) {
         const long long got = readSome(file.handle, file.bytes.data.get() + file.bytes.length,
                                        capacity - file.bytes.length);
         if (got < 0 && errno == EINTR) {
@@ -301,9 +314,17 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path) {
             return std::nullopt;  // told at its turn, by the read that fails then
         }
         if (got == 0) {
-            break;  // it shrank: the stream reads on from the handle and finds the end
+            // All of it: nothing is left to read at its turn, nor a handle to close then. What
+            // was read stands whatever the close of a file only read says.
+            file.handle.close();
+            file.whole = true;
+            return file;
         }
         file.bytes.length += static_cast<std::size_t>(got);
     }
-    return file;
+    if (!kHoldsFiles) {
+        release(capacity);
+        return std::nullopt;  // it grew past the room: read at its turn
+    }
+    return file;  // the stream reads on from the handle
 }

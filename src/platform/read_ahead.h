@@ -29,11 +29,13 @@ struct AheadBytes {
     std::size_t taken = 0;
 };
 
-/// A file opened before its turn: its handle, positioned after the bytes read so far.
+/// A file opened before its turn: its handle, positioned after the bytes read so far, or, when
+/// `whole`, all its bytes and no handle.
 struct AheadFile {
     FileHandle handle;
     file_io::FileStatus status;
     AheadBytes bytes;
+    bool whole = false;
 };
 
 class ReadAhead {

@@ -181,9 +181,7 @@ public:
                                                     std::optional<AheadFile> ahead) const;
 
     /// A service whose runs read each file at its turn until their own opens are slow, as on a
-    /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight. Windows
-    /// runs read each file only at its turn: a handle held ahead keeps the program that writes a
-    /// file from renaming over it.
+    /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight.
     FileSystemObject() = default;
     /// A service whose runs read up to `filesAhead` files ahead of their turn, from `start` on;
     /// 0 reads each file only at its turn.
@@ -194,9 +192,5 @@ public:
     const ReadAhead::Settings& readAhead() const { return readAhead_; }
 
 private:
-#ifdef _WIN32
-    ReadAhead::Settings readAhead_{0, ReadAhead::Start::OnSlowOpens, {}};
-#else
     ReadAhead::Settings readAhead_{ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens, {}};
-#endif
 };
