@@ -126,6 +126,16 @@ std::optional<FileKind> kindAt(const std::string& path);
 /// when the system will not tell.
 std::optional<FileStatus> statusAt(const std::string& path);
 
+/// What is at the path now, following links, in the one query that costs least: kind, size and
+/// times, and the identity where that query gives it (kVersionHasIdentity). On Windows a query by
+/// name, which opens nothing: Wine's server would open the file for it, one open at a time.
+std::optional<FileStatus> versionAt(const std::string& path);
+#ifdef _WIN32
+inline constexpr bool kVersionHasIdentity = false;
+#else
+inline constexpr bool kVersionHasIdentity = true;
+#endif
+
 /// Whether a folder is at the path.
 bool isFolder(const std::string& path);
 /// Whether an input that failed to open with `error` counts as not there, as an existence test

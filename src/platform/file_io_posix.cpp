@@ -94,6 +94,10 @@ std::optional<FileStatus> statusAt(const std::string& path) {
     return statusFrom(status);
 }
 
+std::optional<FileStatus> versionAt(const std::string& path) {
+    return statusAt(path);
+}
+
 bool sameFile(const FileHandle& /*file*/, const FileIdentity& known, const FileIdentity& other) {
     return known == other;
 }

@@ -92,6 +92,11 @@ std::int64_t unitsOf(const FILETIME& time) {
                                      time.dwLowDateTime);
 }
 
+// The query by name that asks for size, times and attributes at once; winternl.h lacks it.
+extern "C" NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES attributes,
+                                                    PFILE_NETWORK_OPEN_INFORMATION information);
+constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE, as every Win32 call asks
+
 // One call reads or writes at most this much: the count is a DWORD.
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
@@ -259,6 +264,29 @@ std::optional<FileStatus> statusAt(const std::string& path) {
     }
     const FileHandle file(reinterpret_cast<NativeHandle>(handle));
     return statusOf(file);
+}
+
+std::optional<FileStatus> versionAt(const std::string& path) {
+    UNICODE_STRING name{};
+    if (!::RtlDosPathNameToNtPathName_U(nativePath(path).c_str(), &name, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.ObjectName = &name;
+    attributes.Attributes = kCaseInsensitive;
+    FILE_NETWORK_OPEN_INFORMATION information{};
+    const NTSTATUS status = ::NtQueryFullAttributesFile(&attributes, &information);
+    ::RtlFreeUnicodeString(&name);
+    if (status != 0) {
+        return std::nullopt;
+    }
+    const bool folder = (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
+                      static_cast<std::uint64_t>(information.EndOfFile.QuadPart),
+                      {},
+                      information.LastWriteTime.QuadPart,
+                      information.ChangeTime.QuadPart};
 }
 
 }  // namespace file_io

@@ -36,10 +36,12 @@ Running& running() {
 }
 
 // Whether a file is still as it was: a rewrite in place keeps its identity and may keep its size,
-// never its change time.
+// never its change time. Where the query gives no identity, a file renamed over the path shows
+// the rename in its change time.
 bool sameVersion(const FileStatus& now, const FileStatus& then) {
-    return now.kind == FileKind::Regular && now.identity == then.identity &&
-           now.size == then.size && now.modified == then.modified && now.changed == then.changed;
+    return now.kind == FileKind::Regular &&
+           (!kVersionHasIdentity || now.identity == then.identity) && now.size == then.size &&
+           now.modified == then.modified && now.changed == then.changed;
 }
 
 }  // namespace
@@ -192,7 +194,7 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
         return std::nullopt;
     }
     // Whatever happened to the path since, the run sees it as it is now.
-    const auto now = statusAt(path);
+    const auto now = versionAt(path);
     if (!now || !sameVersion(*now, file->status)) {
         return std::nullopt;
     }
