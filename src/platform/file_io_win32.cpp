@@ -93,6 +93,7 @@ std::int64_t unitsOf(const FILETIME& time) {
 }
 
 // The query by name that asks for size, times and attributes at once; winternl.h lacks it.
+// NOLINTNEXTLINE(readability-identifier-naming): the system's name
 extern "C" NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES attributes,
                                                     PFILE_NETWORK_OPEN_INFORMATION information);
 constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE, as every Win32 call asks

@@ -31,8 +31,8 @@ struct Running {
 };
 
 Running& running() {
-    static auto* const all = new Running;
-    return *all;
+    static auto* const kRunning = new Running;
+    return *kRunning;
 }
 
 // Whether a file is still as it was: a rewrite in place keeps its identity and may keep its size,
@@ -53,11 +53,11 @@ struct ReadAhead::Shared {
         std::optional<AheadFile> file;
     };
 
-    Shared(const std::vector<std::string>& names, std::string folder, Settings settings)
+    Shared(const std::vector<std::string>& names, std::string folder, const Settings& settings)
         : names(&names),
           count(names.size()),
           folder(std::move(folder)),
-          open(settings.open ? std::move(settings.open) : Open(openForReading)),
+          open(settings.open ? settings.open : Open(openForReading)),
           quietFor(settings.settled.count() * kTimeUnitsPerSecond / 1000),
           slots(names.size() > 1 ? settings.filesAhead : 0) {}
 
@@ -91,7 +91,8 @@ struct ReadAhead::Shared {
     bool ended = false;
 };
 
-ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder, Settings settings)
+ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
+                     const Settings& settings)
     : shared_(std::make_shared<Shared>(names, std::move(folder), settings)) {
     if (settings.start == Start::Now) {
         startWorkers();
@@ -147,6 +148,7 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took) {
 }
 
 ReadAhead::~ReadAhead() {
+    // cppcheck-suppress variableScope ; the files close as it goes, after the lock
     std::vector<Shared::Slot> slots;
     {
         const std::lock_guard lock(shared_->mutex);
@@ -164,6 +166,7 @@ ReadAhead::~ReadAhead() {
     // The files read ahead close here, outside the lock; the workers' own, as they return.
 }
 
+// cppcheck-suppress unusedFunction ; the tests call it, to count the files still open
 void ReadAhead::waitForWorkersLeftBehind() {
     Running& all = running();
     std::unique_lock lock(all.mutex);

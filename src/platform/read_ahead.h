@@ -79,7 +79,7 @@ public:
 
     /// Reads folder + names[i], up to `filesAhead` files past the run's turn. The names must
     /// outlive this object, not its workers.
-    ReadAhead(const std::vector<std::string>& names, std::string folder, Settings settings);
+    ReadAhead(const std::vector<std::string>& names, std::string folder, const Settings& settings);
     ReadAhead(const std::vector<std::string>& names, std::string folder,
               std::size_t filesAhead = kFilesAhead, Start start = Start::Now)
         : ReadAhead(names, std::move(folder), Settings{filesAhead, start, {}}) {}
