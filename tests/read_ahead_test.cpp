@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,22 @@ std::string bytesOf(const std::optional<AheadFile>& file) {
         return "(at its turn)";
     }
     return {file->bytes.data.get(), file->bytes.length};
+}
+
+// A rename over a file that a worker reads at that moment is refused on Windows, as it is while a
+// run reads the file at its turn: the writer tries again, as a program that writes files must.
+void renameOver(const std::string& from, const std::string& to) {
+    for (int tries = 1;; ++tries) {
+        std::error_code error;
+        std::filesystem::rename(from, to, error);
+        if (!error) {
+            return;
+        }
+        if (tries == 1000) {
+            throw std::filesystem::filesystem_error("rename", from, to, error);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Files written by the test a moment ago count as settled: the tests that change one after it was
@@ -164,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"ReplacedByAnotherOfTheSameSize",
                              [](const std::string& p) {
                                  test::writeFile(p + ".new", std::string(kReport.size(), 'x'));
-                                 std::filesystem::rename(p + ".new", p);
+                                 renameOver(p + ".new", p);
                              },
                              "(at its turn)"},
                     PathCase{"RewrittenInPlaceAtTheSameSize",
@@ -200,7 +218,7 @@ TEST(ReadAheadWholeTest, AFileReadWholeIsClosedAtOnce) {
     ahead.waitUntilIdle();
     EXPECT_EQ(test::openDescriptorCount(), descriptors);
     test::writeFile(dir.file("new.txt"), kReport);
-    std::filesystem::rename(dir.file("new.txt"), dir.file(names[1]));
+    renameOver(dir.file("new.txt"), dir.file(names[1]));
     EXPECT_TRUE(std::filesystem::remove(dir.file(names[2])));
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
     EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), "(at its turn)");
@@ -296,7 +314,7 @@ TEST_F(ReadAheadRunTest, AFileChangedSinceItWasReadIsSeenAsItIsAtItsTurn) {
     expectAsAlone([&](int done) {
         if (done == 5) {
             test::writeFile(at(7) + ".new", kReport + "Nu=yes\r\n");
-            std::filesystem::rename(at(7) + ".new", at(7));  // another file of the same size
+            renameOver(at(7) + ".new", at(7));  // another file of the same size
             test::writeFile(at(8), kReport + "Longer=in place\r\n");
             std::filesystem::remove(at(12));
         }
