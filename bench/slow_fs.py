@@ -65,8 +65,9 @@ def main():
         sys.exit(__doc__)
     delay = float(sys.argv[3]) / 1000 if len(sys.argv) == 4 else 0.001
     # Threads, so that readers in parallel wait side by side as they would on a share.
+    # Open to every user when root mounts it, so that Wine's unprivileged user reads it too.
     FUSE(SlowPassThrough(os.path.realpath(sys.argv[1]), delay), sys.argv[2], foreground=True,
-         nothreads=False, ro=True)
+         nothreads=False, ro=True, allow_other=os.geteuid() == 0)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // what a plain model of the rules says. A form feed parts one file from the next, so that runs of
 // several files go through the workers that read files ahead of their turn.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,8 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     LastMessage boxes;
     NoProgress progress;
-    GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(ReadAhead::kFilesAhead),
-                   boxes, progress);
+    // The files were written a moment ago and stay as they are during the run: read ahead
+    // without waiting for their times to settle.
+    ReadAhead::Settings ahead{ReadAhead::kFilesAhead, ReadAhead::Start::Now, {}};
+    ahead.settled = std::chrono::milliseconds(0);
+    GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(ahead), boxes, progress);
     const Expected expected = model(names, files);
     const std::string output = readWhole(folder() + "out.csv");
     if (output != expected.output || boxes.last != expected.summary) {

@@ -1,9 +1,13 @@
 #include "text_files/read_ahead.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +26,62 @@ std::string bytesOf(const std::optional<AheadFile>& file) {
     return {file->bytes.data.get(), file->bytes.length};
 }
 
+// A rename over a file that a worker reads at that moment is refused on Windows, as it is while a
+// run reads the file at its turn: the writer tries again, as a program that writes files must.
+void renameOver(const std::string& from, const std::string& to) {
+    for (int tries = 1;; ++tries) {
+        std::error_code error;
+        std::filesystem::rename(from, to, error);
+        if (!error) {
+            return;
+        }
+        if (tries == 1000) {
+            throw std::filesystem::filesystem_error("rename", from, to, error);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Files written by the test a moment ago count as settled: the tests that change one after it was
+// read wait for its times to tell.
+ReadAhead::Settings justWritten(std::size_t filesAhead = ReadAhead::kFilesAhead,
+                                ReadAhead::Start start = ReadAhead::Start::Now) {
+    ReadAhead::Settings settings{filesAhead, start, {}};
+    settings.settled = std::chrono::milliseconds(0);
+    return settings;
+}
+
+// Until a change made now gives a file a change time of its own, later than the file at `path`
+// has, so that a rewrite of it cannot keep its times.
+void waitForTheClockToMovePast(const std::string& path) {
+    const auto then = file_io::statusAt(path);
+    ASSERT_TRUE(then);
+    const std::string probe = path + ".probe";
+    for (;;) {
+        test::writeFile(probe, "");
+        const auto now = file_io::statusAt(probe);
+        ASSERT_TRUE(now);
+        if (now->changed > then->changed && now->modified > then->modified) {
+            break;
+        }
+    }
+    std::filesystem::remove(probe);
+}
+
 // What is done at a path, and what the run then takes of it at its turn.
 struct PathCase {
     const char* name;
     std::function<void(const std::string& path)> act;
     std::string taken;
 };
+
+// A larger file is opened ahead and read at its turn; on Windows, where a handle held would keep
+// others from renaming over it, only read at its turn.
+#ifdef _WIN32
+const std::string kTooLargeTaken = "(at its turn)";
+#else
+const std::string kTooLargeTaken;
+#endif
 
 class ReadAheadKindTest : public testing::TestWithParam<PathCase> {};
 
@@ -37,7 +91,7 @@ TEST_P(ReadAheadKindTest, ReadsOnlyRegularFilesThatMayBeHeld) {
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
     GetParam().act(dir.file(names[1]));
-    ReadAhead ahead(names, dir.folder());
+    ReadAhead ahead(names, dir.folder(), justWritten());
     ahead.waitUntilIdle();
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
     EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
@@ -48,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PathCase{"AStatisticsFileWhole", [](const std::string& p) { test::writeFile(p, kReport); },
                  kReport},
-        PathCase{"AnEmptyFileOpenedOnly", [](const std::string& p) { test::writeFile(p, ""); }, ""},
-        PathCase{"AFileTooLargeToHoldOpenedOnly",
+        PathCase{"AnEmptyFile", [](const std::string& p) { test::writeFile(p, ""); }, ""},
+        PathCase{"AFileTooLargeToHold",
                  [](const std::string& p) {
                      test::writeFile(p, std::string(ReadAhead::kFileAtMost + 1, 'x'));
                  },
-                 ""},
+                 kTooLargeTaken},
         PathCase{"NothingThere", [](const std::string&) {}, "(at its turn)"},
         PathCase{"AFolder", [](const std::string& p) { std::filesystem::create_directory(p); },
                  "(at its turn)"},
@@ -83,7 +137,8 @@ TEST_P(ReadAheadStartTest, StartsOnlyOnSlowOpensInARow) {
         names.push_back("job" + std::to_string(i) + ".txt");
         test::writeFile(dir.file(names.back()), kReport);
     }
-    ReadAhead ahead(names, dir.folder(), ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens);
+    ReadAhead ahead(names, dir.folder(),
+                    justWritten(ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens));
     std::size_t turn = 0;
     for (const auto took : GetParam().opens) {
         EXPECT_EQ(bytesOf(ahead.take(turn, dir.file(names[turn]))), "(at its turn)");
@@ -110,15 +165,11 @@ class ReadAheadChangeTest : public testing::TestWithParam<PathCase> {};
 
 // Read ahead, then changed before its turn: only the very file that was read is taken.
 TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows runs read no file ahead of its turn: a handle held keeps others from "
-                    "renaming over the file";
-#endif
     test::TempDir dir;
     const std::vector<std::string> names = {"first.txt", "it"};
     test::writeFile(dir.file(names[0]), kReport);
     test::writeFile(dir.file(names[1]), kReport);
-    ReadAhead ahead(names, dir.folder());
+    ReadAhead ahead(names, dir.folder(), justWritten());
     ahead.waitUntilIdle();
     GetParam().act(dir.file(names[1]));
     EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
@@ -131,7 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"ReplacedByAnotherOfTheSameSize",
                              [](const std::string& p) {
                                  test::writeFile(p + ".new", std::string(kReport.size(), 'x'));
-                                 std::filesystem::rename(p + ".new", p);
+                                 renameOver(p + ".new", p);
+                             },
+                             "(at its turn)"},
+                    PathCase{"RewrittenInPlaceAtTheSameSize",
+                             [](const std::string& p) {
+                                 waitForTheClockToMovePast(p);
+                                 test::writeFile(p, std::string(kReport.size(), 'x'));
+                             },
+                             "(at its turn)"},
+                    PathCase{"WrittenOverWithTheSameBytes",
+                             [](const std::string& p) {
+                                 waitForTheClockToMovePast(p);
+                                 test::writeFile(p, kReport);
                              },
                              "(at its turn)"},
                     PathCase{
@@ -141,6 +204,40 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
                              "(at its turn)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file read whole holds no handle once read: the program that writes it may rename over it or
+// delete it, on Windows too, and the process holds no more files than before.
+TEST(ReadAheadWholeTest, AFileReadWholeIsClosedAtOnce) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"first.txt", "second.txt", "third.txt"};
+    for (const auto& name : names) {
+        test::writeFile(dir.file(name), kReport);
+    }
+    const int descriptors = test::openDescriptorCount();
+    ReadAhead ahead(names, dir.folder(), justWritten());
+    ahead.waitUntilIdle();
+    EXPECT_EQ(test::openDescriptorCount(), descriptors);
+    test::writeFile(dir.file("new.txt"), kReport);
+    renameOver(dir.file("new.txt"), dir.file(names[1]));
+    EXPECT_TRUE(std::filesystem::remove(dir.file(names[2])));
+    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
+    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), "(at its turn)");
+    EXPECT_EQ(bytesOf(ahead.take(2, dir.file(names[2]))), "(at its turn)");
+}
+
+// A file rewritten at the same size so soon after it was read ahead that its times may not have
+// moved is read at its turn, whatever the clock's tick.
+TEST(ReadAheadSettledTest, AFileChangedJustBeforeItWasReadIsReadAtItsTurn) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"first.txt", "it"};
+    test::writeFile(dir.file(names[0]), kReport);
+    test::writeFile(dir.file(names[1]), kReport);
+    ReadAhead ahead(names, dir.folder());
+    ahead.waitUntilIdle();
+    test::writeFile(dir.file(names[1]), std::string(kReport.size(), 'x'));
+    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), "(at its turn)");
+    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), "(at its turn)");
+}
 
 // Calls `act` with each report before the run looks at that file, so that a test can change
 // the files behind the read-ahead's back; false from it stops the run.
@@ -177,11 +274,6 @@ struct Outcome {
 class ReadAheadRunTest : public testing::Test {
 protected:
     void SetUp() override {
-#ifdef _WIN32
-        // A rename over a file a handle holds is refused there, which a run that reads ahead
-        // would do to the program writing the file.
-        GTEST_SKIP() << "Windows runs read no file ahead of its turn";
-#endif
         for (int i = 0; i < 40; ++i) {
             names.push_back("JOB" + std::to_string(i) + ".TXT");
         }
@@ -198,7 +290,8 @@ protected:
         prepare();
         AnsweringMessages boxes(answer);
         ActingProgress progress(act);
-        GenerateOutput(names, dir.folder(), out, FileSystemObject(filesAhead), boxes, progress);
+        GenerateOutput(names, dir.folder(), out, FileSystemObject(justWritten(filesAhead)), boxes,
+                       progress);
         return {boxes.shown, test::readFile(out)};
     }
     // The same run one file at a time and with files read ahead: the same messages and bytes.
@@ -221,7 +314,7 @@ TEST_F(ReadAheadRunTest, AFileChangedSinceItWasReadIsSeenAsItIsAtItsTurn) {
     expectAsAlone([&](int done) {
         if (done == 5) {
             test::writeFile(at(7) + ".new", kReport + "Nu=yes\r\n");
-            std::filesystem::rename(at(7) + ".new", at(7));  // another file of the same size
+            renameOver(at(7) + ".new", at(7));  // another file of the same size
             test::writeFile(at(8), kReport + "Longer=in place\r\n");
             std::filesystem::remove(at(12));
         }
@@ -278,10 +371,91 @@ TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
         const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer);
         EXPECT_EQ(ahead.shown, alone.shown);
         EXPECT_EQ(ahead.output, alone.output);
+        ReadAhead::waitForWorkersLeftBehind();
         if (descriptors >= 0) {
             EXPECT_EQ(test::openDescriptorCount(), descriptors);
         }
     }
 }
+
+// How a run ends early, before the file whose open never returns.
+struct EndCase {
+    const char* name;
+    std::function<void(const std::string& second)> prepare;  // the second file of the list
+    bool cancel;                                             // Cancel before the third file
+};
+
+class ReadAheadStuckTest : public testing::TestWithParam<EndCase> {};
+
+// A later file whose open never returns, as on a share gone away: the run ends as it would alone,
+// its message and its output done while the worker is still in that open; the worker closes what
+// it opened once the open returns.
+TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("JOB" + std::to_string(i) + ".TXT");
+        test::writeFile(dir.file(names.back()), kReport);
+    }
+    const std::string stuck = names[5];
+    GetParam().prepare(dir.file(names[1]));
+    const int descriptors = test::openDescriptorCount();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool returned = false;
+    ReadAhead::Settings settings = justWritten();
+    settings.open = [&](const std::string& path) {
+        if (path.ends_with(stuck)) {
+            std::unique_lock lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            returned = true;
+        }
+        return file_io::openForReading(path);
+    };
+    AnsweringMessages boxes(Answer::No);
+    ActingProgress progress([&](int done) {
+        if (done == 1) {
+            // The worker is in the open before the run comes to its end.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return entered; });
+        }
+        return !(GetParam().cancel && done == 2);
+    });
+    const std::string out = dir.file("out.csv");
+    GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_FALSE(returned);  // the run ended with the open still held up
+        released = true;
+    }
+    changed.notify_all();
+    const std::string output = test::readFile(out);
+
+    AnsweringMessages aloneBoxes(Answer::No);
+    ActingProgress aloneProgress([&](int done) { return !(GetParam().cancel && done == 2); });
+    GenerateOutput(names, dir.folder(), out, FileSystemObject(0), aloneBoxes, aloneProgress);
+    EXPECT_EQ(boxes.shown, aloneBoxes.shown);
+    EXPECT_EQ(output, test::readFile(out));
+
+    ReadAhead::waitForWorkersLeftBehind();
+    EXPECT_TRUE(returned);
+    if (descriptors >= 0) {
+        EXPECT_EQ(test::openDescriptorCount(), descriptors);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ReadAheadStuckTest,
+    testing::Values(EndCase{"AtAMissingFile",
+                            [](const std::string& p) { std::filesystem::remove(p); }, false},
+                    EndCase{"AtANoAnswer",
+                            [](const std::string& p) { test::writeFile(p, "wrong\r\n"); }, false},
+                    EndCase{"AtCancel", [](const std::string&) {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -139,9 +139,9 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
 Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
                             const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
     const std::int16_t count = fileCountOf(colInputFiles);
-    // Goes, its files closed, as the loop is left in any way: nothing it read is kept.
-    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.filesAhead(),
-                    fsoFiles.readAheadStart());
+    // Goes, its files closed, as the loop is left in any way: nothing it read is kept, and no
+    // worker still in an open holds the run's end up.
+    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead());
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -166,7 +166,12 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
                                             const FileSystemObject& fsoFiles, ReadAhead& ahead,
                                             std::size_t index) {
     std::optional<std::chrono::steady_clock::time_point> opening;
-    if (auto early = ahead.take(index, path)) {
+    auto early = ahead.take(index, path);
+    if (early && early->whole && early->status.identity.inode == output->identity().inode) {
+        // Perhaps the output: without a handle, Windows cannot tell by the index alone.
+        early.reset();
+    }
+    if (early) {
         input_ = fsoFiles.OpenTextFile(path, buffer_, std::move(early));
     } else {
         opening = std::chrono::steady_clock::now();

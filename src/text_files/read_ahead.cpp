@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 using namespace file_io;
@@ -13,32 +14,131 @@ namespace {
 // read in one call; more than the reader's slack for a short field's copy.
 constexpr std::size_t kSlack = 4096;
 
+// A handle held on Windows keeps the program that writes the file from renaming over it, even
+// when shared for deleting: there only files read whole are kept, their handles closed at once.
+#ifdef _WIN32
+constexpr bool kHoldsFiles = false;
+#else
+constexpr bool kHoldsFiles = true;
+#endif
+
+// The workers still running, of every read-ahead. Never destroyed: a worker left behind in an
+// open may return while the process ends.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable none;
+    std::size_t count = 0;
+};
+
+Running& running() {
+    static auto* const kRunning = new Running;
+    return *kRunning;
+}
+
+// Whether a file is still as it was: a rewrite in place keeps its identity and may keep its size,
+// never its change time. Where the query gives no identity, a file renamed over the path shows
+// the rename in its change time.
+bool sameVersion(const FileStatus& now, const FileStatus& then) {
+    return now.kind == FileKind::Regular &&
+           (!kVersionHasIdentity || now.identity == then.identity) && now.size == then.size &&
+           now.modified == then.modified && now.changed == then.changed;
+}
+
 }  // namespace
 
+struct ReadAhead::Shared {
+    enum class State { Free, Working, Ready, Left };
+    struct Slot {
+        State state = State::Free;
+        std::optional<AheadFile> file;
+    };
+
+    Shared(const std::vector<std::string>& names, std::string folder, const Settings& settings)
+        : names(&names),
+          count(names.size()),
+          folder(std::move(folder)),
+          open(settings.open ? settings.open : Open(openForReading)),
+          quietFor(settings.settled.count() * kTimeUnitsPerSecond / 1000),
+          slots(names.size() > 1 ? settings.filesAhead : 0) {}
+
+    void work();
+    /// The path of the next file for a worker, and its index; nothing once the run has ended.
+    std::optional<std::pair<std::size_t, std::string>> claim();
+    bool claimable() const {
+        return next < count && next < turn + slots.size() && slotOf(next).state == State::Free;
+    }
+    void settle(std::size_t index, std::optional<AheadFile> file);
+    std::optional<AheadFile> read(const std::string& path);
+    /// Counts `bytes` as held, if they fit under kHeldAtMost.
+    bool reserve(std::size_t bytes);
+    void release(std::size_t bytes);
+    Slot& slotOf(std::size_t index) { return slots[index % slots.size()]; }
+    const Slot& slotOf(std::size_t index) const { return slots[index % slots.size()]; }
+
+    const std::vector<std::string>* names;  // the run's; none once it has ended
+    const std::size_t count;
+    const std::string folder;
+    const Open open;
+    const std::int64_t quietFor;  // Settings::settled, in the units of a file's times
+    std::mutex mutex;
+    std::condition_variable turned;   // the turn moved or the run ended: a worker may go on
+    std::condition_variable settled;  // a worker finished with a file
+    std::vector<Slot> slots;          // index % size: the files from the turn on
+    std::size_t turn = 0;             // the run is at names[turn]
+    std::size_t next = 0;             // the next file no worker has claimed yet
+    std::size_t held = 0;             // bytes in Ready slots
+    std::size_t workers = 0;          // started
+    bool ended = false;
+};
+
 ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
-                     std::size_t filesAhead, Start start)
-    : names_(names), folder_(std::move(folder)), slots_(names.size() > 1 ? filesAhead : 0) {
-    if (start == Start::Now) {
+                     const Settings& settings)
+    : shared_(std::make_shared<Shared>(names, std::move(folder), settings)) {
+    if (settings.start == Start::Now) {
         startWorkers();
     }
 }
 
 void ReadAhead::startWorkers() {
-    // The files past the run's own: from the first one's turn, or from where the run is now.
-    const std::size_t left = names_.size() - std::max<std::size_t>(next_, 1);
-    const std::size_t workers = std::min({kWorkers, slots_.size(), left});
-    try {
-        workers_.reserve(workers);
-        for (std::size_t i = 0; i < workers; ++i) {
-            workers_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+    started_ = true;
+    Shared& shared = *shared_;
+    std::size_t workers = 0;
+    {
+        const std::lock_guard lock(shared.mutex);
+        // The files past the run's own: from the first one's turn, or from where the run is now.
+        const std::size_t left = shared.count - std::max<std::size_t>(shared.next, 1);
+        workers = std::min({kWorkers, shared.slots.size(), left});
+    }
+    for (std::size_t i = 0; i < workers; ++i) {
+        {
+            const std::lock_guard lock(running().mutex);
+            ++running().count;
         }
-    } catch (const std::system_error&) {
-        // No more threads for this process: the run goes on with those that started, or alone.
+        try {
+            // Detached: the run's end never joins a worker that waits on a share gone away.
+            std::thread([shared = shared_]() mutable {
+                shared->work();
+                shared.reset();  // the last files it read close before it counts as gone
+                Running& all = running();
+                const std::lock_guard lock(all.mutex);
+                if (--all.count == 0) {
+                    all.none.notify_all();
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No more threads for this process: the run goes on with those that started, or
+            // alone.
+            const std::lock_guard lock(running().mutex);
+            --running().count;
+            break;
+        }
+        const std::lock_guard lock(shared.mutex);
+        ++shared.workers;
     }
 }
 
 void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took) {
-    if (!workers_.empty() || slots_.empty()) {
+    if (started_ || shared_->slots.empty()) {
         return;
     }
     slowOpens_ = took >= kSlowOpen ? slowOpens_ + 1 : 0;
@@ -48,133 +148,158 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took) {
 }
 
 ReadAhead::~ReadAhead() {
-    for (auto& worker : workers_) {
-        worker.request_stop();
+    // cppcheck-suppress variableScope ; the files close as it goes, after the lock
+    std::vector<Shared::Slot> slots;
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->ended = true;
+        shared_->names = nullptr;
+        // Working slots stay: their workers settle into them and find the run ended.
+        slots.reserve(shared_->slots.size());
+        for (auto& slot : shared_->slots) {
+            if (slot.file) {
+                slots.push_back({Shared::State::Free, std::exchange(slot.file, std::nullopt)});
+            }
+        }
     }
-    workers_.clear();  // joined here, before the slots and their files go
+    shared_->turned.notify_all();
+    // The files read ahead close here, outside the lock; the workers' own, as they return.
+}
+
+// cppcheck-suppress unusedFunction ; the tests call it, to count the files still open
+void ReadAhead::waitForWorkersLeftBehind() {
+    Running& all = running();
+    std::unique_lock lock(all.mutex);
+    all.none.wait(lock, [&] { return all.count == 0; });
 }
 
 std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& path) {
+    Shared& shared = *shared_;
     std::optional<AheadFile> file;
     {
-        std::unique_lock lock(mutex_);
-        if (slots_.empty() || index >= next_) {
-            next_ = std::max(next_, index + 1);  // the run opens this one itself
+        std::unique_lock lock(shared.mutex);
+        if (shared.slots.empty() || index >= shared.next) {
+            shared.next = std::max(shared.next, index + 1);  // the run opens this one itself
         } else {
-            Slot& slot = slotOf(index);
-            settled_.wait(lock, [&] { return slot.state != State::Working; });
+            // Its own file: a run alone would wait in this open too.
+            Shared::Slot& slot = shared.slotOf(index);
+            shared.settled.wait(lock, [&] { return slot.state != Shared::State::Working; });
             file = std::exchange(slot.file, std::nullopt);
-            slot.state = State::Free;
+            slot.state = Shared::State::Free;
             if (file) {
-                held_ -= file->bytes.capacity;
+                shared.held -= file->bytes.capacity;
             }
         }
-        turn_ = index + 1;
+        shared.turn = index + 1;
     }
-    turned_.notify_one();
+    shared.turned.notify_one();
     if (!file) {
         return std::nullopt;
     }
     // Whatever happened to the path since, the run sees it as it is now.
-    const auto now = statusAt(path);
-    if (!now || now->kind != FileKind::Regular || now->identity != file->status.identity ||
-        now->size != file->status.size) {
+    const auto now = versionAt(path);
+    if (!now || !sameVersion(*now, file->status)) {
         return std::nullopt;
     }
     return file;
 }
 
-void ReadAhead::work(const std::stop_token& stop) {
-    std::string path;
-    while (const auto index = claim(stop)) {
-        path.assign(folder_).append(names_[*index]);
-        std::optional<AheadFile> file;
-        try {
-            file = open(path);
-        } catch (...) {
-            file.reset();  // out of memory here is met again, and told, at the file's turn
-        }
-        settle(*index, std::move(file));
-    }
-}
-
-std::optional<std::size_t> ReadAhead::claim(const std::stop_token& stop) {
-    std::unique_lock lock(mutex_);
-    const bool claimed = turned_.wait(lock, stop, [this] { return claimable(); });
-    if (!claimed || stop.stop_requested()) {
-        return std::nullopt;
-    }
-    Slot& slot = slotOf(next_);
-    slot.state = State::Working;
-    slot.index = next_;
-    return next_++;
-}
-
-bool ReadAhead::claimable() {
-    return next_ < names_.size() && next_ < turn_ + slots_.size() &&
-           slotOf(next_).state == State::Free;
-}
-
 // cppcheck-suppress unusedFunction ; the tests call it, to know what was read ahead
 void ReadAhead::waitUntilIdle() {
-    std::unique_lock lock(mutex_);
-    settled_.wait(lock, [this] {
-        return workers_.empty() ||
-               (!claimable() && std::none_of(slots_.begin(), slots_.end(), [](const Slot& slot) {
-                   return slot.state == State::Working;
-               }));
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    shared.settled.wait(lock, [&] {
+        return shared.workers == 0 ||
+               (!shared.claimable() &&
+                std::none_of(shared.slots.begin(), shared.slots.end(), [](const Shared::Slot& s) {
+                    return s.state == Shared::State::Working;
+                }));
     });
 }
 
-void ReadAhead::settle(std::size_t index, std::optional<AheadFile> file) {
-    {
-        const std::lock_guard lock(mutex_);
-        Slot& slot = slotOf(index);
-        slot.state = file ? State::Ready : State::Left;
-        slot.file = std::move(file);
+void ReadAhead::Shared::work() {
+    while (auto claimed = claim()) {
+        std::optional<AheadFile> file;
+        try {
+            file = read(claimed->second);
+        } catch (...) {
+            file.reset();  // out of memory here is met again, and told, at the file's turn
+        }
+        settle(claimed->first, std::move(file));
     }
-    settled_.notify_one();
 }
 
-bool ReadAhead::reserve(std::size_t bytes) {
-    const std::lock_guard lock(mutex_);
-    if (held_ + bytes > kHeldAtMost) {
+std::optional<std::pair<std::size_t, std::string>> ReadAhead::Shared::claim() {
+    std::unique_lock lock(mutex);
+    turned.wait(lock, [this] { return ended || claimable(); });
+    if (ended) {
+        return std::nullopt;
+    }
+    slotOf(next).state = State::Working;
+    // Built under the lock: the names are the run's, and only while it lasts.
+    std::string path = folder + (*names)[next];
+    return std::pair{next++, std::move(path)};
+}
+
+void ReadAhead::Shared::settle(std::size_t index, std::optional<AheadFile> file) {
+    {
+        const std::lock_guard lock(mutex);
+        if (!ended) {
+            Slot& slot = slotOf(index);
+            slot.state = file ? State::Ready : State::Left;
+            slot.file = std::move(file);
+        }
+    }
+    settled.notify_one();
+    // A run that has ended leaves the file here, to be closed as this returns.
+}
+
+bool ReadAhead::Shared::reserve(std::size_t bytes) {
+    const std::lock_guard lock(mutex);
+    if (held + bytes > kHeldAtMost) {
         return false;
     }
-    held_ += bytes;
+    held += bytes;
     return true;
 }
 
-void ReadAhead::release(std::size_t bytes) {
-    const std::lock_guard lock(mutex_);
-    held_ -= bytes;
+void ReadAhead::Shared::release(std::size_t bytes) {
+    const std::lock_guard lock(mutex);
+    held -= bytes;
 }
 
-// Opens a regular file and reads it whole when it may be held; nothing when anything is amiss,
-// so that the run meets it at its turn as it would alone. What is not a regular file is never
-// opened here: a FIFO's writer would see a reader come and go.
-std::optional<AheadFile> ReadAhead::open(const std::string& path) {
+// Opens a regular file and reads it whole when it may be held, closing it at once; nothing when
+// anything is amiss, so that the run meets it at its turn as it would alone.
+std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path) {
+#ifndef _WIN32
+    // What is not a regular file is never opened here: a FIFO's writer would see a reader come
+    // and go. A Windows folder holds no FIFO, and the open itself refuses a folder.
     if (kindAt(path) != FileKind::Regular) {
         return std::nullopt;
     }
-    AheadFile file{openForReading(path), {}, {}};
+#endif
+    const std::int64_t before = now();
+    AheadFile file{open(path), {}, {}};
     const auto status = file.handle.get() >= 0 ? statusOf(file.handle) : std::nullopt;
-    if (!status || status->kind != FileKind::Regular) {
-        return std::nullopt;
+    if (!status || status->kind != FileKind::Regular ||
+        std::max(status->modified, status->changed) > before - quietFor) {
+        return std::nullopt;  // gone, not a file, or changed too lately for its times to tell
     }
     file.status = *status;
-    if (status->size == 0) {
-        return file;
-    }
     if (status->size > kFileAtMost) {
+        if (!kHoldsFiles) {
+            return std::nullopt;
+        }
         // Its first bytes come in while the files before it are converted.
         readSoon(file.handle, std::min(status->size, kReadSoonAtMost));
         return file;
     }
     const auto size = static_cast<std::size_t>(status->size);
+    // The read that finds the end needs room of its own; a file that grew since is still read in
+    // one call.
     const std::size_t capacity = size + kSlack;
     if (!reserve(capacity)) {
-        return file;
+        return kHoldsFiles ? std::optional(std::move(file)) : std::nullopt;
     }
     try {
         file.bytes.data = allocate(capacity);
@@ -183,7 +308,7 @@ std::optional<AheadFile> ReadAhead::open(const std::string& path) {
         throw;
     }
     file.bytes.capacity = capacity;
-    while (file.bytes.length < size) {
+    while (file.bytes.length < capacity) {
         const long long got = readSome(file.handle, file.bytes.data.get() + file.bytes.length,
                                        capacity - file.bytes.length);
         if (got < 0 && errno == EINTR) {
@@ -194,9 +319,17 @@ std::optional<AheadFile> ReadAhead::open(const std::string& path) {
             return std::nullopt;  // told at its turn, by the read that fails then
         }
         if (got == 0) {
-            break;  // it shrank: the stream reads on from the handle and finds the end
+            // All of it: nothing is left to read at its turn, nor a handle to close then. What
+            // was read stands whatever the close of a file only read says.
+            file.handle.close();
+            file.whole = true;
+            return file;
         }
         file.bytes.length += static_cast<std::size_t>(got);
     }
-    return file;
+    if (!kHoldsFiles) {
+        release(capacity);
+        return std::nullopt;  // it grew past the room: read at its turn
+    }
+    return file;  // the stream reads on from the handle
 }

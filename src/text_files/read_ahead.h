@@ -4,10 +4,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "text_files/system/file_io.h"
@@ -17,6 +18,8 @@
 // anything else, and every failure, is left for the run to meet at the file's turn. On storage
 // that answers at once, handing a small file to a worker costs more than reading it, so the
 // workers may wait until the storage is seen to answer late: a network share, a cold disk.
+// The run never waits for a worker it does not need: one stuck in the open of a dead share is
+// left behind when the run ends, and what it brings back is closed unused.
 
 /// The first bytes of a file, read before its turn; `taken` of `length` have been used.
 struct AheadBytes {
@@ -26,11 +29,13 @@ struct AheadBytes {
     std::size_t taken = 0;
 };
 
-/// A file opened before its turn: its handle, positioned after the bytes read so far.
+/// A file opened before its turn: its handle, positioned after the bytes read so far, or, when
+/// `whole`, all its bytes and no handle.
 struct AheadFile {
     FileHandle handle;
     file_io::FileStatus status;
     AheadBytes bytes;
+    bool whole = false;
 };
 
 class ReadAhead {
@@ -52,59 +57,56 @@ public:
     static constexpr std::chrono::microseconds kSlowOpen{200};
     /// This many slow opens in a row start the workers: one alone may be the scheduler's.
     static constexpr int kSlowOpensToStart = 3;
+    /// A file changed this shortly before it was read ahead is read only at its turn: a file
+    /// system keeps its times coarsely (FAT to two seconds), and a rewrite of the same size
+    /// within the same tick would leave its times as they were.
+    static constexpr std::chrono::milliseconds kSettled{2000};
 
     enum class Start {
         Now,          // from the first file on
         OnSlowOpens,  // once the run's own opens are slow, from the file after
     };
 
-    /// Reads folder + names[i], up to `filesAhead` files past the run's turn (0: none). The names
-    /// must outlive this object.
+    /// How a worker opens a file for reading: the system's open unless a test holds one up.
+    using Open = std::function<FileHandle(const std::string& path)>;
+
+    struct Settings {
+        std::size_t filesAhead = kFilesAhead;  // 0: each file is read only at its turn
+        Start start = Start::Now;
+        Open open;  // empty: file_io::openForReading
+        std::chrono::milliseconds settled = kSettled;
+    };
+
+    /// Reads folder + names[i], up to `filesAhead` files past the run's turn. The names must
+    /// outlive this object, not its workers.
+    ReadAhead(const std::vector<std::string>& names, std::string folder, const Settings& settings);
     ReadAhead(const std::vector<std::string>& names, std::string folder,
-              std::size_t filesAhead = kFilesAhead, Start start = Start::Now);
-    /// Stops the workers, drops what they read and closes every file they opened.
+              std::size_t filesAhead = kFilesAhead, Start start = Start::Now)
+        : ReadAhead(names, std::move(folder), Settings{filesAhead, start, {}}) {}
+    /// Closes every file read ahead and returns at once: a worker still in an open or a read
+    /// finishes on its own and closes what it opened.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     /// At the turn of names[index], in list order: what was read of it, if anything, and only
-    /// while `path` still leads to that same file. Nothing means: open it now, as if alone.
+    /// while `path` still leads to that same file, of the same size and times as when it was
+    /// read. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
     /// The run opened the file at its turn itself and read its first bytes, which took `took`.
     void openedAtTurn(std::chrono::steady_clock::duration took);
     /// Waits until the workers have done all they may before the turn moves: for tests that
     /// must know what was read ahead.
     void waitUntilIdle();
+    /// Waits until every worker of every read-ahead that has ended has returned: for tests that
+    /// count the files the process holds open.
+    static void waitForWorkersLeftBehind();
 
 private:
-    enum class State { Free, Working, Ready, Left };
-    struct Slot {
-        State state = State::Free;
-        std::size_t index = 0;
-        std::optional<AheadFile> file;
-    };
+    struct Shared;
+    std::shared_ptr<Shared> shared_;  // shared with the workers, who may outlive this object
+    int slowOpens_ = 0;               // the run's own opens in a row that were slow
+    bool started_ = false;
 
     void startWorkers();
-    void work(const std::stop_token& stop);
-    /// The next index for a worker, or nothing once the run stops.
-    std::optional<std::size_t> claim(const std::stop_token& stop);
-    bool claimable();
-    void settle(std::size_t index, std::optional<AheadFile> file);
-    std::optional<AheadFile> open(const std::string& path);
-    /// Counts `bytes` as held, if they fit under kHeldAtMost.
-    bool reserve(std::size_t bytes);
-    void release(std::size_t bytes);
-    Slot& slotOf(std::size_t index) { return slots_[index % slots_.size()]; }
-
-    const std::vector<std::string>& names_;
-    const std::string folder_;
-    std::mutex mutex_;
-    std::condition_variable_any turned_;  // the turn moved: a worker may claim one more
-    std::condition_variable settled_;     // a worker finished with a file
-    std::vector<Slot> slots_;             // index % size: the files from the turn on
-    std::size_t turn_ = 0;                // the run is at names_[turn_]
-    std::size_t next_ = 0;                // the next file no worker has claimed yet
-    std::size_t held_ = 0;                // bytes in Ready slots
-    int slowOpens_ = 0;                   // the run's own opens in a row that were slow
-    std::vector<std::jthread> workers_;   // last: they stop and join before the rest goes
 };

@@ -71,6 +71,9 @@ long long TextStream::readMore(char* into, std::size_t size) {
         return static_cast<long long>(some);
     }
     ahead_.data.reset();
+    if (handle_.get() < 0) {
+        return 0;  // read whole ahead, and closed
+    }
     long long got = 0;
     do {
         got = readSome(handle_, into, size);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text_files/read_ahead.h"
@@ -173,23 +174,16 @@ public:
                                            std::optional<AheadFile> ahead) const;
 
     /// A service whose runs read each file at its turn until their own opens are slow, as on a
-    /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight. Windows
-    /// runs read each file only at its turn: a handle held ahead keeps the program that writes a
-    /// file from renaming over it.
+    /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight.
     FileSystemObject() = default;
     /// A service whose runs read up to `filesAhead` files ahead of their turn, from `start` on;
     /// 0 reads each file only at its turn.
     explicit FileSystemObject(std::size_t filesAhead,
                               ReadAhead::Start start = ReadAhead::Start::Now)
-        : filesAhead_(filesAhead), start_(start) {}
-    std::size_t filesAhead() const { return filesAhead_; }
-    ReadAhead::Start readAheadStart() const { return start_; }
+        : readAhead_{filesAhead, start, {}} {}
+    explicit FileSystemObject(ReadAhead::Settings readAhead) : readAhead_(std::move(readAhead)) {}
+    const ReadAhead::Settings& readAhead() const { return readAhead_; }
 
 private:
-#ifdef _WIN32
-    std::size_t filesAhead_ = 0;
-#else
-    std::size_t filesAhead_ = ReadAhead::kFilesAhead;
-#endif
-    ReadAhead::Start start_ = ReadAhead::Start::OnSlowOpens;
+    ReadAhead::Settings readAhead_{ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens, {}};
 };

@@ -88,11 +88,24 @@ enum class FileKind { Regular, Folder, Other };
 
 /// What the service asks of an open file. On Windows the identity holds the file index alone, the
 /// volume unasked (device 0): compare it with sameFile.
+/// The times are the system's own: nanoseconds since 1970 on POSIX, 100 ns since 1601 on Windows,
+/// on the clock of `now()`.
 struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
     FileIdentity identity;
+    std::int64_t modified = 0;  // the last write of its bytes
+    std::int64_t changed = 0;   // the last change of anything about it, which no program sets
 };
+
+/// The clock of a file's times, in their units.
+std::int64_t now();
+/// Of those units, one second.
+#ifdef _WIN32
+inline constexpr std::int64_t kTimeUnitsPerSecond = 10'000'000;
+#else
+inline constexpr std::int64_t kTimeUnitsPerSecond = 1'000'000'000;
+#endif
 
 /// Opens for reading; never blocks, so a FIFO returns at once. No handle, errno set, on failure.
 FileHandle openForReading(const std::string& path);
@@ -112,6 +125,16 @@ std::optional<FileKind> kindAt(const std::string& path);
 /// The status of what is at the path, following links, without opening it for reading; nothing
 /// when the system will not tell.
 std::optional<FileStatus> statusAt(const std::string& path);
+
+/// What is at the path now, following links, in the one query that costs least: kind, size and
+/// times, and the identity where that query gives it (kVersionHasIdentity). On Windows a query by
+/// name, which opens nothing: Wine's server would open the file for it, one open at a time.
+std::optional<FileStatus> versionAt(const std::string& path);
+#ifdef _WIN32
+inline constexpr bool kVersionHasIdentity = false;
+#else
+inline constexpr bool kVersionHasIdentity = true;
+#endif
 
 /// Whether a folder is at the path.
 bool isFolder(const std::string& path);

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include <fcntl.h>
@@ -38,14 +39,26 @@ FileKind kindOf(const struct stat& status) {
     }
 }
 
+std::int64_t unitsOf(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * kTimeUnitsPerSecond + time.tv_nsec;
+}
+
 FileStatus statusFrom(const struct stat& status) {
     return FileStatus{
         kindOf(status),
         static_cast<std::uint64_t>(status.st_size),
-        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+        {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+        unitsOf(status.st_mtim),
+        unitsOf(status.st_ctim)};
 }
 
 }  // namespace
+
+std::int64_t now() {
+    struct timespec time {};
+    ::clock_gettime(CLOCK_REALTIME, &time);
+    return unitsOf(time);
+}
 
 // Non-blocking, so that opening a FIFO returns at once; it does nothing to regular files.
 FileHandle openForReading(const std::string& path) {
@@ -79,6 +92,10 @@ std::optional<FileStatus> statusAt(const std::string& path) {
         return std::nullopt;
     }
     return statusFrom(status);
+}
+
+std::optional<FileStatus> versionAt(const std::string& path) {
+    return statusAt(path);
 }
 
 bool sameFile(const FileHandle& /*file*/, const FileIdentity& known, const FileIdentity& other) {

@@ -117,6 +117,17 @@ static_assert(offsetof(AllInformation, index) == 64, "the layout the system fill
 constexpr auto kAllInformation = static_cast<FILE_INFORMATION_CLASS>(18);
 constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005);
 
+std::int64_t unitsOf(const FILETIME& time) {
+    return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
+                                     time.dwLowDateTime);
+}
+
+// The query by name that asks for size, times and attributes at once; winternl.h lacks it.
+// NOLINTNEXTLINE(readability-identifier-naming): the system's name
+extern "C" NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES attributes,
+                                                    PFILE_NETWORK_OPEN_INFORMATION information);
+constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE, as every Win32 call asks
+
 // One call reads or writes at most this much: the count is a DWORD.
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
@@ -171,7 +182,13 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(reinterpret_cast<NativeHandle>(handle));
 }
 
-// Windows runs read no file ahead of its turn, so nothing asks.
+std::int64_t now() {
+    FILETIME time{};
+    ::GetSystemTimePreciseAsFileTime(&time);
+    return unitsOf(time);
+}
+
+// Windows holds no file ahead that it has not read whole, so nothing asks.
 void readSoon(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
 
 long long readSome(const FileHandle& file, char* into, std::size_t size) {
@@ -223,14 +240,19 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
             return std::nullopt;
         }
         const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // No change time here: the write time stands for both.
+        const std::int64_t written = unitsOf(info.ftLastWriteTime);
         return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
-                          (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identity};
+                          (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identity,
+                          written, written};
     }
     AllInformation all{};
     std::memcpy(&all, buffer, sizeof all);
     return FileStatus{all.standard.Directory ? FileKind::Folder : FileKind::Regular,
                       static_cast<std::uint64_t>(all.standard.EndOfFile.QuadPart),
-                      {0, static_cast<std::uint64_t>(all.index.QuadPart)}};
+                      {0, static_cast<std::uint64_t>(all.index.QuadPart)},
+                      all.basic.LastWriteTime.QuadPart,
+                      all.basic.ChangeTime.QuadPart};
 }
 
 bool sameFile(const FileHandle& file, const FileIdentity& known, const FileIdentity& other) {
@@ -267,6 +289,29 @@ std::optional<FileStatus> statusAt(const std::string& path) {
     }
     const FileHandle file(reinterpret_cast<NativeHandle>(handle));
     return statusOf(file);
+}
+
+std::optional<FileStatus> versionAt(const std::string& path) {
+    UNICODE_STRING name{};
+    if (!::RtlDosPathNameToNtPathName_U(nativePath(path).c_str(), &name, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.ObjectName = &name;
+    attributes.Attributes = kCaseInsensitive;
+    FILE_NETWORK_OPEN_INFORMATION information{};
+    const NTSTATUS status = ::NtQueryFullAttributesFile(&attributes, &information);
+    ::RtlFreeUnicodeString(&name);
+    if (status != 0) {
+        return std::nullopt;
+    }
+    const bool folder = (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
+                      static_cast<std::uint64_t>(information.EndOfFile.QuadPart),
+                      {},
+                      information.LastWriteTime.QuadPart,
+                      information.ChangeTime.QuadPart};
 }
 
 }  // namespace file_io
