@@ -3,7 +3,7 @@
 and every read, as a network share or a scanned disk answers: what a run that reads one file at a
 time waits for. Runs in the foreground until unmounted (fusermount -u MOUNTPOINT).
 
-Usage: slow_fs.py FOLDER MOUNTPOINT [DELAY_MS]   (Debian: python3-fusepy, fuse)
+Usage: slow_fs.py FOLDER MOUNTPOINT [DELAY_MS]   (Debian: python3-fusepy, fuse3)
 """
 
 import errno

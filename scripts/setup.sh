@@ -41,7 +41,7 @@ if $package; then
     packages+=(dpkg-dev file)
 fi
 if $bench; then
-    packages+=(hyperfine mawk gawk miller time)
+    packages+=(hyperfine mawk gawk miller time python3-fusepy fuse3)
 fi
 
 missing=()

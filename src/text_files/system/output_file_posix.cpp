@@ -251,6 +251,7 @@ FileHandle newFileBeside(const FileHandle& folder, const FileHandle& old, const 
     FileHandle made = unnamedFileIn(folder, steps);
     for (int attempt = 0; made.get() < 0 && attempt < kMostNames; ++attempt) {
         const std::string candidate = temporaryName();
+        const signal_cleanup::Deferred deferred;  // until the name is held
         made = FileHandle(::openat(folder.get(), candidate.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (made.get() >= 0) {
@@ -277,6 +278,7 @@ std::optional<std::string> nameInFolder(const FileHandle& folder, const FileHand
     const std::string open = "/proc/self/fd/" + std::to_string(file.get());
     for (int attempt = 0; attempt < kMostNames; ++attempt) {
         std::string name = temporaryName();
+        const signal_cleanup::Deferred deferred;  // until the name is held
         if (::linkat(AT_FDCWD, open.c_str(), folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             signal_cleanup::hold(folder.get(), name);
             return name;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +64,19 @@ void hold(int folder, const std::string& name) {
 void release(int folder) {
     int expected = folder;
     heldFolder.compare_exchange_strong(expected, kNone);
+}
+
+Deferred::Deferred() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&ending, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+Deferred::~Deferred() {
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace signal_cleanup
