@@ -327,6 +327,7 @@ void replaceOutput(const std::string& path, const FileIdentity& identity,
 
 namespace output_file_win32 {
 
+// cppcheck-suppress unusedFunction ; the tests call it, to fail each replace as the system can
 void replaceWith(Replace replace) {
     replaceSeam() = std::move(replace);
 }
