@@ -26,8 +26,12 @@ TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
     Win32FileDialog dialog;
     std::string filter;
     const DialogDriver driver(L"Open", [&](HWND open) {
+        // The file-type list may still be empty as the dialog first shows on a loaded machine.
         wchar_t shown[128] = {};
-        ::GetDlgItemTextW(open, cmb1, shown, 128);  // the file-type list
+        for (int tries = 0; tries < 250 && ::GetDlgItemTextW(open, cmb1, shown, 128) == 0;
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         filter = utf8Of(shown);
         ::SetDlgItemTextW(open, cmb13, L"job one.txt");
         ::SetDlgItemTextW(open, edt1, L"job one.txt");
