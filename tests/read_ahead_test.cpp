@@ -239,32 +239,15 @@ TEST(ReadAheadSettledTest, AFileChangedJustBeforeItWasReadIsReadAtItsTurn) {
     EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), "(at its turn)");
 }
 
-// Calls `act` with each report before the run looks at that file, so that a test can change
-// the files behind the read-ahead's back; false from it stops the run.
-class ActingProgress : public ProgressSink {
-public:
-    explicit ActingProgress(std::function<bool(int done)> act) : act_(std::move(act)) {}
-    bool report(int done, int /*total*/, const std::string& /*path*/) override {
-        return act_(done);
-    }
-
-private:
-    std::function<bool(int)> act_;
-};
-
-// Answers every question the same way and records what was shown.
-class AnsweringMessages : public MessageService {
-public:
-    explicit AnsweringMessages(Answer answer) : answer_(answer) {}
-    Answer ShowMessage(const Message& message) override {
-        shown.push_back(message);
-        return message.buttons == Buttons::YesNo ? answer_ : Answer::Ok;
-    }
-    std::vector<Message> shown;
-
-private:
-    Answer answer_;
-};
+// Gives every question of a run the same answer, however many the files behind the read-ahead's
+// back make it ask. A progress's act, called before the run looks at each file, changes them.
+void answerEveryQuestion(test::ScriptedMessages& boxes, Answer answer) {
+    boxes.watch = [&boxes, answer](const Message& message) {
+        if (message.buttons == Buttons::YesNo) {
+            boxes.answer(answer);
+        }
+    };
+}
 
 struct Outcome {
     std::vector<Message> shown;
@@ -288,8 +271,10 @@ protected:
     Outcome run(std::size_t filesAhead, const std::function<bool(int)>& act,
                 Answer answer = Answer::Yes) {
         prepare();
-        AnsweringMessages boxes(answer);
-        ActingProgress progress(act);
+        test::ScriptedMessages boxes;
+        answerEveryQuestion(boxes, answer);
+        test::RecordingProgress progress;
+        progress.act = act;
         GenerateOutput(names, dir.folder(), out, FileSystemObject(justWritten(filesAhead)), boxes,
                        progress);
         return {boxes.shown, test::readFile(out)};
@@ -417,15 +402,17 @@ TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
         }
         return file_io::openForReading(path);
     };
-    AnsweringMessages boxes(Answer::No);
-    ActingProgress progress([&](int done) {
+    test::ScriptedMessages boxes;
+    answerEveryQuestion(boxes, Answer::No);
+    test::RecordingProgress progress;
+    progress.act = [&](int done) {
         if (done == 1) {
             // The worker is in the open before the run comes to its end.
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return entered; });
         }
         return !(GetParam().cancel && done == 2);
-    });
+    };
     const std::string out = dir.file("out.csv");
     GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
     {
@@ -436,8 +423,10 @@ TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
     changed.notify_all();
     const std::string output = test::readFile(out);
 
-    AnsweringMessages aloneBoxes(Answer::No);
-    ActingProgress aloneProgress([&](int done) { return !(GetParam().cancel && done == 2); });
+    test::ScriptedMessages aloneBoxes;
+    answerEveryQuestion(aloneBoxes, Answer::No);
+    test::RecordingProgress aloneProgress;
+    aloneProgress.act = [&](int done) { return !(GetParam().cancel && done == 2); };
     GenerateOutput(names, dir.folder(), out, FileSystemObject(0), aloneBoxes, aloneProgress);
     EXPECT_EQ(boxes.shown, aloneBoxes.shown);
     EXPECT_EQ(output, test::readFile(out));

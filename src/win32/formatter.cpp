@@ -272,7 +272,7 @@ void Formatter::setOutputText(const std::string& text) {
 }
 
 std::string Formatter::outputText() const {
-    return textOfWindow(txtOutputFile);
+    return win32::textOfWindow(txtOutputFile);
 }
 
 void Formatter::whileBusy(const std::function<void(ProgressSink&)>& run) {

@@ -173,6 +173,13 @@ ComApartment::~ComApartment() {
     }
 }
 
+std::string textOfWindow(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return utf8Of(text);
+}
+
 bool describeControls(const std::vector<std::pair<HWND, std::string>>& descriptions) {
     IAccPropServices* made = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,

@@ -131,6 +131,9 @@ struct ComRelease {
 template <class T>
 using ComOwner = std::unique_ptr<T, ComRelease>;
 
+/// The text of a window or control, as UTF-8.
+std::string textOfWindow(HWND window);
+
 /// Gives each control a description that screen readers read after its name, through the
 /// system's annotation service (COM must be up); false where the system has no such service.
 bool describeControls(const std::vector<std::pair<HWND, std::string>>& descriptions);

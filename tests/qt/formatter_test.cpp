@@ -9,10 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "gui_support.h"
+#include "main_window/form.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -183,31 +186,37 @@ TEST_F(FormatterTest, IconHasEveryInstalledSizeInBlackWhiteAndBlue) {
     }
 }
 
+// What a screen reader names a control by: a text box's label, any other control's caption.
+std::string_view spokenNameOf(const form::Control& control) {
+    if (control.labelledBy.empty()) {
+        return control.caption;
+    }
+    const auto* label =
+        std::ranges::find(form::kControls, control.labelledBy, &form::Control::name);
+    return label != form::kControls.end() ? label->caption : "(no such label)";
+}
+
 // Both Browse buttons keep their caption; what tells them apart is said after it.
 TEST_F(FormatterTest, AssistiveTechnologyTellsEveryControlApart) {
-    struct Told {
-        const char* control;
-        const char* name;
-        const char* description;
-    };
-    const std::vector<Told> table = {
-        {"txtInputFile", "Job Statistics Files:", "The names of the chosen job statistics files"},
-        {"cmdBrowseInputFile", "Browse...", "Choose the job statistics files"},
-        {"txtOutputFile", "Output File:", "The path of the comma delimited file to write"},
-        {"cmdBrowseOutputFile", "Browse...", "Choose the output file"},
-        {"cmdImport", "Generate Output File",
-         "Convert the job statistics files into the output file"},
-        {"cmdExit", "Exit", "Close Quillet"}};
     std::set<std::pair<QString, QString>> heard;
-    for (const auto& [control, name, description] : table) {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(find(control));
+    std::size_t controls = 0;
+    for (const form::Control& made : form::kControls) {
+        if (made.kind == form::Kind::Label) {
+            continue;
+        }
+        const std::string control(made.name);
+        EXPECT_FALSE(made.description.empty()) << control << " has nothing to tell it apart";
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(find(control.c_str()));
         ASSERT_NE(accessible, nullptr) << control;
-        EXPECT_EQ(accessible->text(QAccessible::Name), name) << control;
-        EXPECT_EQ(accessible->text(QAccessible::Description), description) << control;
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), spokenNameOf(made)) << control;
+        EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(), made.description)
+            << control;
         heard.emplace(accessible->text(QAccessible::Name),
                       accessible->text(QAccessible::Description));
+        ++controls;
     }
-    EXPECT_EQ(heard.size(), table.size()) << "two controls sound alike";
+    EXPECT_EQ(heard.size(), controls) << "two controls sound alike";
     // The role a screen reader presents as a frame (AT-SPI); Qt 6.8 makes the window's object as
     // the title is set, so that a role given later never showed.
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);

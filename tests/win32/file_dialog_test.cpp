@@ -1,12 +1,15 @@
 #include "win32/file_dialog.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <commdlg.h>
 #include <dlgs.h>
 #include <gtest/gtest.h>
 
 #include "file_choice/input_choice.h"
+#include "file_choice/output_choice.h"
 #include "gui_support.h"
 #include "test_support.h"
 #include "text_files/system/utf16_win32.h"
@@ -23,8 +26,12 @@ TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
     Win32FileDialog dialog;
     std::string filter;
     const DialogDriver driver(L"Open", [&](HWND open) {
+        // The file-type list may still be empty as the dialog first shows on a loaded machine.
         wchar_t shown[128] = {};
-        ::GetDlgItemTextW(open, cmb1, shown, 128);  // the file-type list
+        for (int tries = 0; tries < 250 && ::GetDlgItemTextW(open, cmb1, shown, 128) == 0;
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         filter = utf8Of(shown);
         ::SetDlgItemTextW(open, cmb13, L"job one.txt");
         ::SetDlgItemTextW(open, edt1, L"job one.txt");
@@ -34,6 +41,106 @@ TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
     EXPECT_EQ(filter, "Text (*.txt)");
     EXPECT_EQ(choice.names, std::vector<std::string>{"job one.txt"});
     EXPECT_EQ(std::filesystem::current_path(), dir.path());
+}
+
+// What the Save dialog put over itself when a name was given: its text and buttons.
+struct Popup {
+    std::string text;
+    bool yes = false;
+    bool no = false;
+};
+
+// The message box the dialog owns, once it shows; nullptr when none comes within five seconds.
+HWND popupOver(HWND dialog) {
+    struct Search {
+        HWND dialog;
+        HWND found;
+    } search{dialog, nullptr};
+    const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+    for (int tries = 0; tries < 250 && search.found == nullptr; ++tries) {
+        ::EnumThreadWindows(
+            thread,
+            [](HWND window, LPARAM found) {
+                auto& into = *reinterpret_cast<Search*>(found);
+                if (window != into.dialog && ::IsWindowVisible(window) &&
+                    ::GetWindow(window, GW_OWNER) == into.dialog) {
+                    into.found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return search.found;
+}
+
+struct SaveOutcome {
+    std::optional<Popup> popup;
+    bool stayedOpen = false;
+    std::optional<std::string> chosen;
+};
+
+// Gives the Save dialog `name`, answers what it puts over itself with `answer`, then cancels the
+// dialog if it is still there: what the dialog then gave, or nullopt for the cancel.
+SaveOutcome saveAs(const std::string& name, int answer) {
+    SaveOutcome outcome;
+    Win32FileDialog dialog;
+    const DialogDriver driver(L"Save As", [&](HWND save) {
+        ::SetDlgItemTextW(save, cmb13, wideOf(name).c_str());
+        ::SetDlgItemTextW(save, edt1, wideOf(name).c_str());
+        ::PostMessageW(save, WM_COMMAND, IDOK, 0);
+        const HWND box = popupOver(save);
+        if (box == nullptr) {
+            return;
+        }
+        wchar_t shown[512] = {};
+        ::GetDlgItemTextW(box, 0xFFFF, shown, 512);  // the text of a message box
+        outcome.popup = Popup{utf8Of(shown), ::GetDlgItem(box, IDYES) != nullptr,
+                              ::GetDlgItem(box, IDNO) != nullptr};
+        ::PostMessageW(box, WM_COMMAND, answer, 0);
+        for (int tries = 0; tries < 250 && ::IsWindow(box); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        outcome.stayedOpen = ::IsWindow(save) && ::IsWindowVisible(save);
+        if (outcome.stayedOpen) {
+            ::PostMessageW(save, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    try {
+        outcome.chosen = chooseOutputFile(dialog);
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), failure_number::kCancelled) << failure.what();
+    }
+    return outcome;
+}
+
+class Win32SaveDialogTest : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::current_path(dir.path()); }
+    test::TempDir dir;
+    test::KeepCurrentDirectory keep;
+};
+
+// A No keeps the dialog open, so that another name can be given; a Yes gives the file.
+TEST_F(Win32SaveDialogTest, AnExistingFileIsReplacedOnlyAfterAYes) {
+    test::writeFile(dir.file("old.csv"), "kept");
+    const SaveOutcome no = saveAs("old.csv", IDNO);
+    ASSERT_TRUE(no.popup) << "no question before replacing a file";
+    EXPECT_TRUE(no.popup->yes && no.popup->no) << no.popup->text;
+    EXPECT_TRUE(no.stayedOpen);
+    EXPECT_EQ(no.chosen, std::nullopt);
+
+    const SaveOutcome yes = saveAs("old.csv", IDYES);
+    ASSERT_TRUE(yes.popup);
+    EXPECT_TRUE(yes.popup->yes && yes.popup->no) << yes.popup->text;
+    EXPECT_FALSE(yes.stayedOpen);
+    ASSERT_TRUE(yes.chosen);
+    EXPECT_TRUE(std::filesystem::equivalent(*yes.chosen, dir.path() / "old.csv")) << *yes.chosen;
+    EXPECT_EQ(test::readFile(dir.file("old.csv")), "kept");
 }
 
 }  // namespace

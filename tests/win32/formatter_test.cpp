@@ -18,6 +18,8 @@
 
 namespace {
 
+using win32::textOfWindow;
+
 RECT clientRectOf(HWND control) {
     RECT rect{};
     ::GetWindowRect(control, &rect);

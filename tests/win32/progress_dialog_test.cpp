@@ -187,8 +187,8 @@ TEST_F(Win32ProgressDialogRun, TheWindowHasTheDialogFontItsLookAndTheOwnersIcon)
         big = reinterpret_cast<HICON>(::SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
         for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr;
              child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (textOfWindow(child).find("J3.TXT") != std::string::npos) {
-                path = textOfWindow(child);
+            if (win32::textOfWindow(child).find("J3.TXT") != std::string::npos) {
+                path = win32::textOfWindow(child);
             }
         }
         ::SendMessageW(dialog, WM_CLOSE, 0, 0);

@@ -100,11 +100,11 @@ std::wstring systemPath(const std::string& path) {
     return std::wstring(kLong) + full;
 }
 
-namespace {
-
 HANDLE nativeOf(const FileHandle& file) {
     return reinterpret_cast<HANDLE>(file.get());
 }
+
+namespace {
 
 // What NtQueryInformationFile's class for everything at once puts first; the name after it is not
 // needed, so a buffer too small for it still tells the rest.
@@ -116,6 +116,12 @@ struct AllInformation {
 static_assert(offsetof(AllInformation, index) == 64, "the layout the system fills");
 constexpr auto kAllInformation = static_cast<FILE_INFORMATION_CLASS>(18);
 constexpr NTSTATUS kBufferOverflow = static_cast<NTSTATUS>(0x80000005);
+
+// Windows tells a folder by its attributes; anything else a disk holds is read as a file.
+file_io::FileKind kindOf(DWORD attributes) {
+    using file_io::FileKind;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder : FileKind::Regular;
+}
 
 std::int64_t unitsOf(const FILETIME& time) {
     return static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) |
@@ -169,8 +175,8 @@ namespace file_io {
 
 // Names are UTF-8 in the core and UTF-16 at every system call, so that every name opens and the
 // same-file test sees what the reads see. Others may read, write, rename or delete the file
-// while the run holds it, as when the run reads it only at its turn: a file read ahead keeps no
-// one from it.
+// while the run holds it, but none may rename another file over it: that is why a file is
+// opened ahead of its turn only when it is small enough to be read whole and closed at once.
 FileHandle openForReading(const std::string& path) {
     const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -239,16 +245,15 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
             errno = errnoOf(::GetLastError());
             return std::nullopt;
         }
-        const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         // No change time here: the write time stands for both.
         const std::int64_t written = unitsOf(info.ftLastWriteTime);
-        return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
+        return FileStatus{kindOf(info.dwFileAttributes),
                           (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, identity,
                           written, written};
     }
     AllInformation all{};
     std::memcpy(&all, buffer, sizeof all);
-    return FileStatus{all.standard.Directory ? FileKind::Folder : FileKind::Regular,
+    return FileStatus{kindOf(all.basic.FileAttributes),
                       static_cast<std::uint64_t>(all.standard.EndOfFile.QuadPart),
                       {0, static_cast<std::uint64_t>(all.index.QuadPart)},
                       all.basic.LastWriteTime.QuadPart,
@@ -306,8 +311,7 @@ std::optional<FileStatus> versionAt(const std::string& path) {
     if (status != 0) {
         return std::nullopt;
     }
-    const bool folder = (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return FileStatus{folder ? FileKind::Folder : FileKind::Regular,
+    return FileStatus{kindOf(information.FileAttributes),
                       static_cast<std::uint64_t>(information.EndOfFile.QuadPart),
                       {},
                       information.LastWriteTime.QuadPart,

@@ -8,6 +8,8 @@
 
 // What the Windows halves of the file rooms share.
 
+/// The system's handle that `file` owns.
+HANDLE nativeOf(const FileHandle& file);
 /// The volume and file index of an open handle, and what else the system told in `info`; {} when
 /// it would not tell. Windows's stat gives no file numbers.
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info = nullptr);

@@ -38,10 +38,6 @@ bool replaceFile(const std::wstring& replaced, const std::wstring& replacement,
                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
 }
 
-HANDLE nativeOf(const FileHandle& file) {
-    return reinterpret_cast<HANDLE>(file.get());
-}
-
 struct Opened {
     FileHandle file;
     DWORD error = ERROR_SUCCESS;

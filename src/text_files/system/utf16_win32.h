@@ -46,11 +46,3 @@ inline std::string systemTextOf(DWORD error) {
     }
     return wide.empty() ? "error " + std::to_string(error) : utf8Of(wide);
 }
-
-/// The text of a window or control, as UTF-8.
-inline std::string textOfWindow(HWND window) {
-    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return utf8Of(text);
-}
