@@ -1,0 +1,87 @@
+#include "text_files/system/beside_files_win32.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cwctype>
+#include <optional>
+#include <random>
+
+std::wstring besideName(const std::wstring& folder, std::wstring_view ending) {
+    std::random_device random;
+    const std::uint64_t value = (std::uint64_t{random()} << 32) | random();
+    std::array<char, 16> hex{};
+    const auto written = std::to_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    const std::string digits(hex.data(), written.ptr);
+    return folder + std::wstring(kBesidePrefix) + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::wstring(digits.begin(), digits.end()) + std::wstring(ending);
+}
+
+namespace {
+
+// The process number in the name of a run's new file, when it is one.
+std::optional<DWORD> makerOf(std::wstring_view name) {
+    if (!name.starts_with(kBesidePrefix) || !name.ends_with(kNewEnding)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(kBesidePrefix.size());
+    name.remove_suffix(kNewEnding.size());
+    const auto dash = name.find(L'-');
+    if (dash == 0 || dash == std::wstring_view::npos || dash > 10 || name.size() - dash < 2 ||
+        name.size() - dash > 17) {
+        return std::nullopt;
+    }
+    std::uint64_t process = 0;
+    for (const wchar_t digit : name.substr(0, dash)) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        process = process * 10 + static_cast<std::uint64_t>(digit - L'0');
+    }
+    for (const wchar_t digit : name.substr(dash + 1)) {
+        if (!std::iswxdigit(digit) || std::iswupper(digit)) {
+            return std::nullopt;
+        }
+    }
+    if (process > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    return static_cast<DWORD>(process);
+}
+
+// Only a process the system says is gone: one it will not tell about may still run.
+bool hasEnded(DWORD process) {
+    const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (handle == nullptr) {
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(handle);
+    return ended;
+}
+
+}  // namespace
+
+// What a run that ended without a word left (a crash, a power cut) is of no use to anyone: the
+// next run in the folder takes it away. Only hidden files of that name whose maker is gone (not
+// every file system keeps the temporary mark); a file kept for the user after a failure is shown.
+void removeLeftovers(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern =
+        folder + std::wstring(kBesidePrefix) + L"*" + std::wstring(kNewEnding);
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    do {
+        const auto maker = makerOf(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 &&
+            (found.dwFileAttributes & kNotPlain) == 0 && maker && hasEnded(*maker)) {
+            ::DeleteFileW((folder + found.cFileName).c_str());
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
