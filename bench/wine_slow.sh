@@ -4,7 +4,7 @@
 # of the same files on Linux through the same mount. Wall-clock medians; the Wine server is kept
 # up between runs, so that no run pays for starting it. Figures are of Wine, not of Windows.
 # Usage: bench/wine_slow.sh [FILES] [RUNS]   (as root, after scripts/windows_check.sh; Debian:
-# hyperfine python3-fusepy fuse)
+# hyperfine python3-fusepy fuse3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 files=${1:-500}

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "generation/output_run.h"
+#include "test_support.h"
 #include "text_files/system/file_io_win32.h"
 #include "text_files/system/output_file.h"
 #include "text_files/system/output_file_win32.h"
 #include "text_files/system/utf16_win32.h"
-#include "test_support.h"
 
 namespace {
 
