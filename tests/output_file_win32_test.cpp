@@ -2,6 +2,9 @@
 // the files made beside it, and each failure ReplaceFileW documents.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -228,6 +231,144 @@ TEST_F(WindowsOutputTest, TheNewFileIsHiddenUntilItTakesTheOutputsPlace) {
         EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
     }
 }
+
+// The user the tests run as, in the access lists' text.
+std::wstring userSid() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    std::vector<char> user(256);
+    DWORD size = 0;
+    const bool told = ::GetTokenInformation(token, TokenUser, user.data(),
+                                            static_cast<DWORD>(user.size()), &size);
+    ::CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (!told ||
+        !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+        return {};
+    }
+    const LocalMemory owned(text);
+    return text;
+}
+
+// The access list written as `sddl` ("D:P(...)" when protected), and what it is read as.
+struct AccessList {
+    explicit AccessList(const std::wstring& sddl) {
+        PSECURITY_DESCRIPTOR made = nullptr;
+        if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                   &made, nullptr)) {
+            descriptor.reset(made);
+        }
+        BOOL defaulted = FALSE;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        valid = descriptor && ::GetSecurityDescriptorDacl(made, &present, &list, &defaulted) &&
+                ::GetSecurityDescriptorControl(made, &control, &revision);
+        protect = (control & SE_DACL_PROTECTED) != 0;
+    }
+    LocalMemory descriptor;
+    BOOL present = FALSE;
+    PACL list = nullptr;
+    bool protect = false;
+    bool valid = false;
+};
+
+// Gives the folder the access list, its files and folders to inherit what it says.
+bool setAccessList(const std::string& folder, const std::wstring& sddl) {
+    const AccessList access(sddl);
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION | (access.protect ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    std::wstring name = wideOf(folder);
+    return access.valid && ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr,
+                                                   nullptr, access.list, nullptr) == ERROR_SUCCESS;
+}
+
+// A new file made with the access list, as a user's program makes a private file. (Wine 8 makes
+// a file's list its Unix mode, and takes a new list on an existing file only in part.)
+bool writeWithAccessList(const std::string& path, const std::wstring& sddl,
+                         const std::string& bytes) {
+    const AccessList access(sddl);
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), access.descriptor.get(), FALSE};
+    const HANDLE file = ::CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!access.valid || file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD wrote = 0;
+    const bool written =
+        ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+        wrote == bytes.size();
+    return ::CloseHandle(file) && written;
+}
+
+// The file's access list as text, its inheritance with it.
+std::string accessListOf(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(wideOf(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return "(not told)";
+    }
+    const LocalMemory owned(descriptor);
+    wchar_t* text = nullptr;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return "(not written)";
+    }
+    const LocalMemory ownedText(text);
+    return utf8Of(text);
+}
+
+// The new file has the old output's access list from the start, as the old one had it, protected
+// or inheriting: made with the folder's, it would show the rows to everyone the folder lets in
+// until ReplaceFileW gives it the old one's at the end (and under Wine, whose ReplaceFileW gives
+// none, after it too). Wine keeps a list only as the Unix mode's owner and other bits: there
+// both cases come to the owner alone.
+struct AccessCase {
+    const char* name;
+    const wchar_t* output;  // the output's access list, ME standing for the user
+};
+
+class AccessListTest : public WindowsOutputTest, public testing::WithParamInterface<AccessCase> {};
+
+TEST_P(AccessListTest, IsTheOldOutputsWhileTheRunWorksAndAfter) {
+    const std::wstring me = userSid();
+    ASSERT_FALSE(me.empty());
+    // A shared folder: everyone may read what is made in it.
+    ASSERT_TRUE(setAccessList(root, L"D:P(A;OICI;FA;;;" + me + L")(A;OICI;FR;;;WD)"));
+    test::writeFile(full("JOB.TXT"), kJob);
+    std::wstring output = GetParam().output;
+    output.replace(output.find(L"ME"), 2, me);
+    ASSERT_TRUE(writeWithAccessList(full("out.csv"), output, kOld));
+    const std::string old = accessListOf(full("out.csv"));
+    ASSERT_NE(old, accessListOf(full("JOB.TXT"))) << "the folder's list is the output's";
+
+    test::RecordingProgress progress;
+    std::optional<std::string> during;
+    progress.act = [&](int done) {
+        for (const std::string& entry : entriesOf(root)) {
+            if (done == 1 && entry.starts_with("~quillet-")) {  // a row written, one to come
+                during = accessListOf(full(entry.substr(0, entry.find(' '))));
+            }
+        }
+        return true;
+    };
+    test::ScriptedMessages boxes;
+    GenerateOutput({"JOB.TXT", "JOB.TXT"}, root + "\\", full("out.csv"), FileSystemObject(), boxes,
+                   progress);
+    EXPECT_EQ(boxes.shown, std::vector{messages::importCompleted(2)});
+    EXPECT_EQ(during, old) << "while the run works";
+    EXPECT_EQ(accessListOf(full("out.csv")), old) << "after it";
+    EXPECT_EQ(test::readFile(full("out.csv")), kRow + kRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(AccessLists, AccessListTest,
+                         testing::Values(AccessCase{"OwnerOnly", L"D:P(A;;FA;;;ME)"},
+                                         // On Windows the folder's entries come with its own, once.
+                                         AccessCase{"InheritingAnEntryOfItsOwn",
+                                                    L"D:(A;;FA;;;ME)(A;;FW;;;BU)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A process number the system has no process for, where one can be found.
 std::optional<DWORD> endedProcess() {

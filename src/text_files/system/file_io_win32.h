@@ -2,11 +2,18 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "text_files/system/file_io.h"
 
 // What the Windows halves of the file rooms share.
+
+/// Frees, once, what the system gave with LocalAlloc (a security descriptor, a text it wrote).
+struct LocalFreer {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+using LocalMemory = std::unique_ptr<void, LocalFreer>;
 
 /// The system's handle that `file` owns.
 HANDLE nativeOf(const FileHandle& file);

@@ -1,5 +1,7 @@
 #include "text_files/system/output_file_win32.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -46,9 +48,9 @@ struct Opened {
 
 // Shared as the C library shares: others may read and write, none may rename or delete.
 Opened openAs(const std::wstring& name, DWORD access, DWORD disposition,
-              DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+              DWORD attributes = FILE_ATTRIBUTE_NORMAL, SECURITY_ATTRIBUTES* security = nullptr) {
     const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, disposition, attributes, nullptr);
+                                        security, disposition, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {FileHandle(), ::GetLastError()};
     }
@@ -136,12 +138,32 @@ std::wstring folderOfName(const std::wstring& name) {
 // the process's number tells the next run whether their maker still runs.
 constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
 
+// The file's access list, protected from the folder's or inheriting from it as the file is;
+// nothing when the system will not tell.
+LocalMemory accessListOf(HANDLE file) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return LocalMemory();
+    }
+    return LocalMemory(descriptor);
+}
+
 // A new file for the rows beside the output, hidden and temporary; no handle when the folder
-// takes none.
-FileHandle newFileBeside(const std::wstring& folder, std::wstring& name) {
+// takes none. It has the output's access list from the start: with the folder's it would show
+// the rows to everyone the folder lets in until ReplaceFileW gives it the output's at the end.
+// The list lets this user delete it and, where ReplaceFileW could read the output, read it, as
+// the output did. Where the system will not tell the list, none is made and the output is
+// written in place: ReplaceFileW would miss the list too, without a word.
+FileHandle newFileBeside(HANDLE output, const std::wstring& folder, std::wstring& name) {
+    const LocalMemory security = accessListOf(output);
+    if (!security) {
+        return FileHandle();
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), security.get(), FALSE};
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::wstring candidate = besideName(folder, kNewEnding);
-        Opened made = openAs(candidate, GENERIC_WRITE, CREATE_NEW, kMarks);
+        Opened made = openAs(candidate, GENERIC_WRITE, CREATE_NEW, kMarks, &attributes);
         if (made.error == ERROR_SUCCESS) {
             name = std::move(candidate);
             return std::move(made.file);
@@ -261,8 +283,10 @@ OutputFile OutputFile::open(const std::string& path) {
     // Python's open()) is met now rather than by the replace after the whole run. As it shares
     // writing, the rows go into the output itself, as they always did; so they do where the
     // file may be written but not deleted.
+    // READ_CONTROL, for the access list the new file is to have, refuses no one more: GENERIC_WRITE
+    // holds it already, and sharing does not cover it.
     Way how = Way::Replacing;
-    Opened output = openAs(name, GENERIC_WRITE | DELETE, OPEN_EXISTING);
+    Opened output = openAs(name, GENERIC_WRITE | DELETE | READ_CONTROL, OPEN_EXISTING);
     if (output.error == ERROR_SHARING_VIOLATION || output.error == ERROR_ACCESS_DENIED) {
         output = openAs(name, GENERIC_WRITE, OPEN_EXISTING);
         how = Way::InPlace;
@@ -300,7 +324,7 @@ OutputFile OutputFile::open(const std::string& path) {
     }
     if (how == Way::Replacing) {
         std::wstring temporary;
-        FileHandle beside = newFileBeside(folder, temporary);
+        FileHandle beside = newFileBeside(system, folder, temporary);
         if (beside.get() >= 0) {
             // The output is not held through the run: readers who do not share deleting may
             // open it meanwhile, and ReplaceFileW opens it itself.
@@ -309,7 +333,7 @@ OutputFile OutputFile::open(const std::string& path) {
             replacing.temporary_ = utf8Of(temporary);
             return replacing;
         }
-        how = Way::InPlace;  // a folder that takes no new file
+        how = Way::InPlace;  // a folder that takes no new file, a list the system will not tell
     }
     return {path, std::move(output.file), how, found};
 }
