@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_support.h"
+#include "text_files/text_files.h"
 
 namespace {
 
@@ -55,12 +58,74 @@ TEST_F(WindowFlowTest, EachButtonSetsItsBoxAndGenerateRunsOnTheOutputBoxUnderThe
 
 TEST_F(WindowFlowTest, ACancelledChoiceOrARefusedDropLeavesTheBoxesAsTheyWere) {
     view.inputText = "before";
+    view.outputBox = "typed.csv";
     dialog.choices.push_back(std::nullopt);
     flow.perform(form::Action::BrowseInputFile);
+    dialog.choices.push_back(std::nullopt);
+    flow.perform(form::Action::BrowseOutputFile);
     flow.drop({dir.file("a"), dir.file("b")}, DropTarget::Output);
     EXPECT_EQ(view.inputText, "before");
-    EXPECT_EQ(view.outputText(), "");
+    EXPECT_EQ(view.outputText(), "typed.csv");
     EXPECT_EQ(boxes.shown.size(), 1u) << "the refused drop says why; a cancel says nothing";
+}
+
+// The dialog's refusals reach the user in the handler's report; the box keeps the names it
+// showed, though no selection is left behind them.
+TEST_F(WindowFlowTest, AChoiceTheDialogRefusesIsReportedAndEmptiesOnlyTheSelection) {
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> paths;
+        std::string report;
+    };
+    constexpr std::size_t kMany = 2000;
+    std::vector<std::string> many;
+    many.reserve(kMany);
+    for (std::size_t i = 0; i < kMany; ++i) {
+        many.push_back(dir.file(std::string(90, 'n') + std::to_string(i) + ".txt"));
+    }
+    // As the dialog gives it: the folder, then each name in its short form of 12 characters.
+    const std::size_t length = test::bytesOf(dir.path()).size() + kMany * (1 + 12);
+    // A name typed with a folder of its own comes back so; on Windows with a backslash.
+    const std::string other = test::bytesOf(dir.path() / "sub" / "x.txt");
+    const std::string folder = folderOf(dir.file("A.TXT"));
+    const std::vector<Refusal> refusals = {
+        {"TooLongForTheDialog", many,
+         "The names of the chosen files are too long: " + std::to_string(length) +
+             " characters, each name counted as at most 12, where 25600 fit. Choose fewer "
+             "files.\r\nError number = 20476"},
+        {"FromTwoFolders",
+         {dir.file("A.TXT"), other},
+         "The chosen files are not all in one folder: " + other + " is not in " + folder +
+             ". Choose files from one folder only.\r\nError number = 20477"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        boxes.shown.clear();
+        dialog.choices.push_back(std::vector{dir.file("A.TXT")});
+        flow.perform(form::Action::BrowseInputFile);
+        dialog.choices.push_back(refusal.paths);
+        flow.perform(form::Action::BrowseInputFile);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, refusal.report);
+        EXPECT_EQ(view.inputText, "A.TXT");
+        EXPECT_TRUE(flow.state().inputFiles().empty());
+        EXPECT_EQ(flow.state().inputFolder(), folder);
+    }
+}
+
+// Choosing the inputs in another folder afterwards does not move the output there.
+TEST_F(WindowFlowTest, TheOutputLandsWhereItWasChosen) {
+    std::filesystem::create_directory(dir.file("out"));
+    std::filesystem::create_directory(dir.file("stats"));
+    test::writeFile(dir.file("stats/SUMMARY.TXT"), "someone else's file");
+    test::writeFile(dir.file("stats/JOB1.TXT"), "Time of report=t\r\n");
+    dialog.choices.push_back(std::vector{dir.file("out/SUMMARY.TXT")});
+    flow.perform(form::Action::BrowseOutputFile);
+    dialog.choices.push_back(std::vector{dir.file("stats/JOB1.TXT")});
+    flow.perform(form::Action::BrowseInputFile);
+    flow.perform(form::Action::GenerateOutput);
+    EXPECT_EQ(test::readFile(dir.file("out/SUMMARY.TXT")), "JOB1.TXT,t\r\n");
+    EXPECT_EQ(test::readFile(dir.file("stats/SUMMARY.TXT")), "someone else's file");
 }
 
 TEST_F(WindowFlowTest, DroppedFilesGoToTheBoxTheyWereDroppedOn) {

@@ -49,6 +49,8 @@ TEST_F(WindowStateTest, AChoiceReplacesTheWholeSelectionAndGivesTheBoxText) {
     EXPECT_EQ(state.inputFolder(), dir.file("other") + "/");
     ASSERT_EQ(dialog.shown.size(), 2u);
     EXPECT_TRUE(dialog.shown[1].open);
+    EXPECT_EQ(dialog.shown[1].flags, 4612u);  // existing files only, several, no read-only box
+    EXPECT_EQ(dialog.shown[1].filter, "Text (*.txt)|*.txt");
     EXPECT_EQ(dialog.shown[1].maxFileSize, 25600);
 }
 
@@ -64,6 +66,8 @@ TEST_F(WindowStateTest, ACancelledOrFailedChoiceLeavesTheListEmptyAndTheFolderAs
     const std::string folder = folderOf(dir.file("A.TXT"));
     EXPECT_TRUE(state.inputFiles().empty());
     EXPECT_EQ(state.inputFolder(), folder);
+    generate(dir.file("out.csv"));
+    EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()}) << "a run over the old choice";
 
     for (const Paths& refused : {Paths(2000, dir.file(std::string(100, 'n') + ".txt")),
                                  Paths{dir.file("A.TXT"), dir.file("sub/A.TXT")}}) {
@@ -80,6 +84,8 @@ TEST_F(WindowStateTest, TheOutputButtonGivesTheFullPathAndMovesTheCurrentFolder)
     EXPECT_EQ(state.browseOutputFile().value(), dir.file("out/SUMMARY.TXT"));
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_FALSE(dialog.shown[0].open);
+    EXPECT_EQ(dialog.shown[0].flags, 36870u);  // asks to replace, refuses read-only files
+    EXPECT_EQ(dialog.shown[0].filter, "Text (*.txt)|*.txt");
     EXPECT_EQ(fs::current_path(), fs::path(nativePath(dir.file("out"))));
 }
 
@@ -113,7 +119,9 @@ TEST_F(WindowStateTest, DroppedFilesAreTheSelectionTheDialogGivesAndARefusalKeep
 
     EXPECT_THROW(state.dropInputFiles({dir.file("A.TXT"), dir.file("sub/C.TXT")}), Failure);
     EXPECT_EQ(state.dropInputFiles({dir.file("A.TXT"), dir.file("sub")}), std::nullopt);
-    EXPECT_EQ(boxes.shown, std::vector{messages::droppedNotAFile(dir.file("sub"))});
+    EXPECT_EQ(state.dropInputFiles({dir.file("GONE.TXT"), dir.file("A.TXT")}), std::nullopt);
+    EXPECT_EQ(boxes.shown, (std::vector{messages::droppedNotAFile(dir.file("sub")),
+                                        messages::droppedNotAFile(dir.file("GONE.TXT"))}));
     EXPECT_EQ(state.inputFiles(), chosen);
     EXPECT_EQ(state.inputFolder(), chosenFolder);
 }

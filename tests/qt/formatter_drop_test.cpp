@@ -59,83 +59,33 @@ protected:
     Formatter window{boxes, dialog};
 };
 
-// What the open dialog would have made of the same files, on the window or on the input box.
-TEST_F(FormatterDropTest, FilesFromOneFolderBecomeTheSelectionAsIfChosen) {
-    const Paths dropped = {dir.file("JOB2.TXT"), dir.file("JOB1.TXT")};
-    chooseInputs(dropped);
-    const Paths chosenFiles = window.inputFiles();
-    const std::string chosenFolder = window.inputFolder();
-    const std::string chosenBox = boxText("txtInputFile");
-    ASSERT_EQ(chosenFiles, (Paths{"JOB2.TXT", "JOB1.TXT"}));
-
+// The drop reaches the window's state; what it makes of the files is the state's.
+TEST_F(FormatterDropTest, FilesDroppedOnTheWindowOrTheInputBoxBecomeTheSelection) {
     for (QWidget* target : std::initializer_list<QWidget*>{&window, box("txtInputFile")}) {
         SCOPED_TRACE(target->objectName().toStdString());
         chooseInputs({dir.file("A.TXT")});
-        fs::current_path(fs::temp_directory_path());
-        EXPECT_TRUE(drop(target, {urlOf(dropped[0]), urlOf(dropped[1])}));
-        EXPECT_EQ(window.inputFiles(), chosenFiles);
-        EXPECT_EQ(window.inputFolder(), chosenFolder);
-        EXPECT_EQ(boxText("txtInputFile"), chosenBox);
-        // As after the dialog: a bare output name lands beside the inputs.
-        EXPECT_EQ(fs::current_path(), dir.path());
+        EXPECT_TRUE(drop(target, {urlOf(dir.file("JOB2.TXT")), urlOf(dir.file("JOB1.TXT"))}));
+        EXPECT_EQ(window.inputFiles(), (Paths{"JOB2.TXT", "JOB1.TXT"}));
+        EXPECT_EQ(boxText("txtInputFile"), "JOB2.TXT JOB1.TXT");
     }
     EXPECT_TRUE(boxes.shown.empty());
-    box("txtOutputFile")->setText("out.csv");
-    window.findChild<QPushButton*>("cmdImport")->click();
-    EXPECT_EQ(test::readFile(dir.file("out.csv")), "JOB2.TXT,JOB2.TXT\r\nJOB1.TXT,JOB1.TXT\r\n");
 }
 
-// Each refusal names what was wrong and leaves the choice the user had.
-TEST_F(FormatterDropTest, WhatIsNotFilesOfOneFolderIsRefusedAndChangesNothing) {
-    struct Refusal {
-        const char* name;
-        QList<QUrl> urls;
-        std::string message;
-    };
-    const std::vector<Refusal> refusals = {
-        {"SeveralFolders",
-         {urlOf(dir.file("JOB1.TXT")), urlOf(dir.file("sub/JOB3.TXT"))},
-         "The chosen files are not all in one folder: " + dir.file("sub/JOB3.TXT") + " is not in " +
-             dir.folder() +
-             ". Choose files from one folder only.\r\n"
-             "Error number = 20477"},
-        {"AFolderAmongFiles",
-         {urlOf(dir.file("JOB1.TXT")), urlOf(dir.file("sub"))},
-         "Dropped item:" + dir.file("sub") + " is not a file. Drop files from one folder only."},
-        {"AFileThatIsGone",
-         {urlOf(dir.file("GONE.TXT"))},
-         "Dropped item:" + dir.file("GONE.TXT") +
-             " is not a file. Drop files from one folder only."},
-        {"NotALocalFile",
-         {urlOf(dir.file("JOB1.TXT")), QUrl("https://example.org/JOB2.TXT")},
-         "Dropped item:https://example.org/JOB2.TXT is not a file. Drop files from one folder "
-         "only."},
-    };
+// Only the window sees the drop's links; a file manager may give more than local files.
+TEST_F(FormatterDropTest, AnItemThatIsNotALocalFileIsRefusedAndChangesNothing) {
     chooseInputs({dir.file("A.TXT")});
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.name);
-        boxes.shown.clear();
-        drop(&window, refusal.urls);
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, refusal.message);
-        EXPECT_EQ(window.inputFiles(), Paths{"A.TXT"});
-        EXPECT_EQ(window.inputFolder(), dir.folder());
-        EXPECT_EQ(boxText("txtInputFile"), "A.TXT");
-    }
+    drop(&window, {urlOf(dir.file("JOB1.TXT")), QUrl("https://example.org/JOB2.TXT")});
+    EXPECT_EQ(boxes.shown, std::vector{messages::droppedNotAFile("https://example.org/JOB2.TXT")});
+    EXPECT_EQ(window.inputFiles(), Paths{"A.TXT"});
+    EXPECT_EQ(boxText("txtInputFile"), "A.TXT");
 }
 
-TEST_F(FormatterDropTest, OneFileOnTheOutputBoxIsItsFullPathAndNothingElseIsTaken) {
+TEST_F(FormatterDropTest, OneFileOnTheOutputBoxIsItsFullPath) {
     chooseInputs({dir.file("A.TXT")});
     box("txtOutputFile")->setText("typed.csv");
     EXPECT_TRUE(drop(box("txtOutputFile"), {urlOf(dir.file("sub/JOB3.TXT"))}));
     EXPECT_EQ(boxText("txtOutputFile"), dir.file("sub/JOB3.TXT"));
     EXPECT_TRUE(boxes.shown.empty());
-
-    drop(box("txtOutputFile"), {urlOf(dir.file("JOB1.TXT")), urlOf(dir.file("JOB2.TXT"))});
-    drop(box("txtOutputFile"), {urlOf(dir.file("sub"))});
-    EXPECT_EQ(boxes.shown, (std::vector{messages::droppedSeveralOutputs(2),
-                                        messages::droppedNotAFile(dir.file("sub"))}));
-    EXPECT_EQ(boxText("txtOutputFile"), dir.file("sub/JOB3.TXT"));
     EXPECT_EQ(window.inputFiles(), Paths{"A.TXT"});
     EXPECT_EQ(boxText("txtInputFile"), "A.TXT");
 }

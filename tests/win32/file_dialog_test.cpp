@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include <commdlg.h>
@@ -18,6 +19,24 @@ namespace {
 
 using test::DialogDriver;
 
+// The text of one of the dialog's controls, once it has any: on a loaded machine the dialog
+// shows before it has filled its lists. Empty when none comes within five seconds.
+std::wstring filledText(HWND dialog, int control) {
+    wchar_t shown[512] = {};
+    for (int tries = 0; tries < 250 && ::GetDlgItemTextW(dialog, control, shown, 512) == 0;
+         ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return shown;
+}
+
+// Types into the file-name box and presses Open, as the user does.
+void typeAndOpen(HWND dialog, const std::wstring& text) {
+    ::SetDlgItemTextW(dialog, cmb13, text.c_str());
+    ::SetDlgItemTextW(dialog, edt1, text.c_str());
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
 TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
     test::TempDir dir;
     test::KeepCurrentDirectory keep;
@@ -26,16 +45,8 @@ TEST(Win32FileDialogTest, TheOpenDialogGivesTheChosenFile) {
     Win32FileDialog dialog;
     std::string filter;
     const DialogDriver driver(L"Open", [&](HWND open) {
-        // The file-type list may still be empty as the dialog first shows on a loaded machine.
-        wchar_t shown[128] = {};
-        for (int tries = 0; tries < 250 && ::GetDlgItemTextW(open, cmb1, shown, 128) == 0;
-             ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        filter = utf8Of(shown);
-        ::SetDlgItemTextW(open, cmb13, L"job one.txt");
-        ::SetDlgItemTextW(open, edt1, L"job one.txt");
-        ::PostMessageW(open, WM_COMMAND, IDOK, 0);
+        filter = utf8Of(filledText(open, cmb1));
+        typeAndOpen(open, L"job one.txt");
     });
     const InputChoice choice = chooseInputFiles(dialog);
     EXPECT_EQ(filter, "Text (*.txt)");
@@ -75,6 +86,55 @@ HWND popupOver(HWND dialog) {
         }
     }
     return search.found;
+}
+
+// Several files as the user picks them: into a folder whose name has a space, then the names,
+// quoted in the file-name box (spaces and a name beyond ASCII among them), in one Open.
+TEST(Win32FileDialogTest, SeveralFilesChosenInTheOpenDialogComeBackWhole) {
+    test::TempDir dir;
+    test::KeepCurrentDirectory keep;
+    const std::filesystem::path folder = dir.path() / "my stats";
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> names = {"job one.txt", "Übersicht é.txt", "b.txt"};
+    std::wstring typed;
+    for (const std::string& name : names) {
+        test::writeFile(test::bytesOf(folder / wideOf(name)), "x");
+        typed += (typed.empty() ? L"\"" : L" \"") + wideOf(name) + L"\"";
+    }
+    std::filesystem::current_path(dir.path());
+    Win32FileDialog dialog;
+    bool entered = false;
+    const DialogDriver driver(L"Open", [&](HWND open) {
+        filledText(open, cmb1);
+        typeAndOpen(open, folder.wstring());
+        // In the folder once the look-in list names it.
+        for (int tries = 0; tries < 250 && !entered; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            wchar_t in[512] = {};
+            ::GetDlgItemTextW(open, cmb2, in, 512);
+            entered = std::wstring_view(in) == L"my stats";
+        }
+        typeAndOpen(open, typed);
+        // A name the dialog did not find keeps it open over its complaint: a failure, not a hang.
+        for (int tries = 0; tries < 250 && ::IsWindow(open); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (const HWND complaint = ::IsWindow(open) ? popupOver(open) : nullptr) {
+            ::PostMessageW(complaint, WM_COMMAND, IDOK, 0);
+            ::PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    InputChoice choice;
+    try {
+        choice = chooseInputFiles(dialog);
+    } catch (const Failure& failure) {
+        ADD_FAILURE() << "the dialog did not take the names: " << failure.what();
+    }
+    EXPECT_TRUE(entered) << "the dialog did not go into the folder";
+    EXPECT_EQ(choice.folder, test::bytesOf(folder) + "\\");
+    EXPECT_EQ(choice.names, names);
+    EXPECT_EQ(choice.boxText, names[0] + " " + names[1] + " " + names[2]);
+    EXPECT_EQ(std::filesystem::current_path(), folder);
 }
 
 struct SaveOutcome {

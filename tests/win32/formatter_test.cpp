@@ -198,52 +198,6 @@ TEST_F(FormatterWin32Test, TheRoadWithThreeFiles) {
               "JOB1.TXT,JOB1.TXT\r\nJOB2.TXT,JOB2.TXT\r\nJOB3.TXT,JOB3.TXT\r\n");
 }
 
-TEST_F(FormatterWin32Test, AWrongFirstLineIsAskedAboutAndAMissingInputTold) {
-    write3();
-    test::writeFile(dir.file("JOB2.TXT"), "bad\r\n");
-    const std::vector<std::string> three = {dir.file("JOB1.TXT"), dir.file("JOB2.TXT"),
-                                            dir.file("JOB3.TXT")};
-    dialog.choices.push_back(three);
-    click("cmdBrowseInputFile");
-    type("txtOutputFile", dir.file("out.txt"));
-    boxes.answer(Answer::Yes);
-    click("cmdImport");
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[1].text, "Import completed, errors encountered in 1 file(s)");
-    boxes.answer(Answer::No);
-    click("cmdImport");
-    ASSERT_EQ(boxes.shown.size(), 4u);
-    EXPECT_EQ(boxes.shown[3].text, "Import terminated without completing.");
-    std::filesystem::remove(nativePath(dir.file("JOB2.TXT")));
-    click("cmdImport");
-    ASSERT_EQ(boxes.shown.size(), 5u);
-    EXPECT_EQ(boxes.shown[4], messages::inputFileMissing(dir.file("JOB2.TXT")));
-}
-
-TEST_F(FormatterWin32Test, ACancelledChoiceIsSilent) {
-    type("txtOutputFile", "typed.csv");
-    dialog.choices.push_back(std::nullopt);
-    click("cmdBrowseOutputFile");
-    EXPECT_EQ(textOfWindow(window.control("txtOutputFile")), "typed.csv");
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
-// As the open dialog gives a name typed with a folder of its own: never read from the first one.
-TEST_F(FormatterWin32Test, ASelectionFromTwoFoldersIsRefusedAndReadsNothing) {
-    write3();
-    dialog.choices.push_back(std::vector{dir.file("JOB1.TXT")});
-    click("cmdBrowseInputFile");
-    dialog.choices.push_back(std::vector{dir.file("JOB1.TXT"), dir.file("sub\\JOB2.TXT")});
-    click("cmdBrowseInputFile");
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(
-        boxes.shown[0].text.ends_with("Choose files from one folder only.\r\n"
-                                      "Error number = 20477"))
-        << boxes.shown[0].text;
-    EXPECT_TRUE(window.inputFiles().empty());
-    EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "JOB1.TXT");
-}
-
 // A colour of the system's, changed for one test and then put back.
 class SystemColour {
 public:
@@ -372,54 +326,30 @@ TEST(FormatterWin32CloseTest, ClosingTheWindowDuringARunEndsTheProgram) {
     EXPECT_EQ(test::readFile(dir.file("out.csv")), "J1.TXT,1\r\nJ2.TXT,2\r\nJ3.TXT,3\r\n");
 }
 
-TEST_F(FormatterWin32Test, FilesDroppedAnywhereButTheOutputBoxAreTheSelectionAsIfChosen) {
+// Where the drop lands decides which box takes it; what the files become is the window state's.
+TEST_F(FormatterWin32Test, FilesDroppedAnywhereButTheOutputBoxBecomeTheSelection) {
     EXPECT_NE(::GetWindowLongW(window.window(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
     write3();
-    const std::vector<std::string> two = {dir.file("JOB3.TXT"), dir.file("JOB1.TXT")};
-    dialog.choices.push_back(two);
-    click("cmdBrowseInputFile");
-    const std::vector<std::string> chosen = window.inputFiles();
-    const std::string chosenBox = textOfWindow(window.control("txtInputFile"));
     for (const std::string_view on : {"Label3", "txtInputFile", "cmdImport"}) {
         SCOPED_TRACE(std::string(on));
         dialog.choices.push_back(std::vector{dir.file("JOB2.TXT")});
         click("cmdBrowseInputFile");
-        drop(two, on);
-        EXPECT_EQ(window.inputFiles(), chosen);
-        EXPECT_EQ(textOfWindow(window.control("txtInputFile")), chosenBox);
+        drop({dir.file("JOB3.TXT"), dir.file("JOB1.TXT")}, on);
+        EXPECT_EQ(window.inputFiles(), (std::vector<std::string>{"JOB3.TXT", "JOB1.TXT"}));
+        EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "JOB3.TXT JOB1.TXT");
+        EXPECT_EQ(textOfWindow(window.control("txtOutputFile")), "");
     }
-    type("txtOutputFile", dir.file("out.txt"));
-    click("cmdImport");
-    EXPECT_EQ(test::readFile(dir.file("out.txt")), "JOB3.TXT,JOB3.TXT\r\nJOB1.TXT,JOB1.TXT\r\n");
-}
-
-TEST_F(FormatterWin32Test, ADropOfFoldersOrFromTwoFoldersIsRefusedAndChangesNothing) {
-    write3();
-    std::filesystem::create_directory(nativePath(dir.file("sub")));
-    test::writeFile(dir.file("sub\\JOB4.TXT"), "Time of report=4\r\n");
-    dialog.choices.push_back(std::vector{dir.file("JOB1.TXT")});
-    click("cmdBrowseInputFile");
-    drop({dir.file("JOB2.TXT"), dir.file("sub\\JOB4.TXT")}, "Label3");
-    drop({dir.file("JOB2.TXT"), dir.file("sub")}, "txtInputFile");
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_TRUE(
-        boxes.shown[0].text.ends_with("Choose files from one folder only.\r\n"
-                                      "Error number = 20477"))
-        << boxes.shown[0].text;
-    EXPECT_EQ(boxes.shown[1], messages::droppedNotAFile(dir.file("sub")));
-    EXPECT_EQ(window.inputFiles(), std::vector<std::string>{"JOB1.TXT"});
-    EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "JOB1.TXT");
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(FormatterWin32Test, OneFileDroppedOnTheOutputBoxIsItsFullPath) {
     write3();
     type("txtOutputFile", "typed.csv");
-    drop({dir.file("JOB1.TXT"), dir.file("JOB2.TXT")}, "txtOutputFile");
-    EXPECT_EQ(boxes.shown, std::vector{messages::droppedSeveralOutputs(2)});
-    EXPECT_EQ(textOfWindow(window.control("txtOutputFile")), "typed.csv");
     drop({dir.file("JOB2.TXT")}, "txtOutputFile");
     EXPECT_EQ(textOfWindow(window.control("txtOutputFile")), dir.file("JOB2.TXT"));
     EXPECT_TRUE(window.inputFiles().empty());
+    EXPECT_EQ(textOfWindow(window.control("txtInputFile")), "");
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // Sizes the system takes, not scales: its own for this screen in the window, every one in the file.
