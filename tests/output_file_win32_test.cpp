@@ -179,20 +179,28 @@ TEST(SystemPathTest, IsTheFullNameWithTheLongPrefixFromMaxPathOn) {
     EXPECT_EQ(systemPath(""), L"");
 }
 
-// A holder who shares reading and writing but not deleting, as Python's open() and many log
-// viewers hold a file: ReplaceFileW would fail after the whole run, so the rows go into the file
-// itself. One who shares no writing is refused at once.
-TEST_F(WindowsOutputTest, AHolderWhoRefusesDeletingGetsTheRowsInPlace) {
+// A holder who shares writing but not deleting, as Python's open() and many log viewers hold a
+// file, or not reading: ReplaceFileW, which opens the output to read and delete it, would fail
+// after the whole run, so the rows go into the file itself. One who shares no writing is refused
+// at once.
+TEST_F(WindowsOutputTest, AHolderWhoRefusesDeletingOrReadingGetsTheRowsInPlace) {
     test::writeFile(full("JOB.TXT"), kJob);
-    test::writeFile(full("out.csv"), kOld);
-    const HANDLE holder = ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(run(), done);
-    ::CloseHandle(holder);
-    EXPECT_EQ(test::readFile(full("out.csv")), kRow);
-    EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
+    for (const DWORD shared :
+         {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        test::writeFile(full("out.csv"), kOld);
+        const HANDLE holder = ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, shared,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(run(), done) << shared;
+        // In place, what the holder holds is the output, rows and all; replaced, the old bytes.
+        char held[64] = {};
+        DWORD got = 0;
+        EXPECT_TRUE(::ReadFile(holder, held, sizeof held, &got, nullptr));
+        ::CloseHandle(holder);
+        EXPECT_EQ(std::string(held, got), kRow) << shared;
+        EXPECT_EQ(test::readFile(full("out.csv")), kRow) << shared;
+        EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"})) << shared;
+    }
 
     const HANDLE reader =
         ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

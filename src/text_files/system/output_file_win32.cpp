@@ -279,14 +279,13 @@ OutputFile OutputFile::open(const std::string& path) {
         failDevice(path);
     }
     const std::wstring name = systemPath(path);
-    // DELETE asked for up front, as ReplaceFileW will: a holder who refuses it (a log viewer,
-    // Python's open()) is met now rather than by the replace after the whole run. As it shares
-    // writing, the rows go into the output itself, as they always did; so they do where the
-    // file may be written but not deleted.
-    // READ_CONTROL, for the access list the new file is to have, refuses no one more: GENERIC_WRITE
-    // holds it already, and sharing does not cover it.
+    // Reading and deleting asked for up front, as ReplaceFileW will: a holder who refuses either
+    // (a log viewer, Python's open()) is met now rather than by the replace after the whole run.
+    // As it shares writing, the rows go into the output itself, as they always did; so they do
+    // where the file may be written but not read or deleted. GENERIC_READ holds READ_CONTROL, for
+    // the access list the new file is to have.
     Way how = Way::Replacing;
-    Opened output = openAs(name, GENERIC_WRITE | DELETE | READ_CONTROL, OPEN_EXISTING);
+    Opened output = openAs(name, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_EXISTING);
     if (output.error == ERROR_SHARING_VIOLATION || output.error == ERROR_ACCESS_DENIED) {
         output = openAs(name, GENERIC_WRITE, OPEN_EXISTING);
         how = Way::InPlace;
