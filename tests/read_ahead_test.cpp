@@ -234,12 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "(at its turn)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Rows are made only of files of the sizes asked for, and only when plain; what is not plain, and
-// a file too large, is left to its turn. Made rows hold no handle.
+// Rows are made only of files from the size asked for up, and only when plain; what is not plain,
+// and a file whose row would hold more than the read-ahead may, is left to its turn. Made rows
+// hold no handle.
 TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
     test::TempDir dir;
     const std::string wrong = "wrong\r\n" + kReport;
-    const std::string large(ReadAhead::kRowsUpTo + 1, 'x');
+    const std::string large(ReadAhead::kHeldAtMost + 1, 'x');
     const std::vector<std::string> names = {"small.txt", "report.txt", "wrong.txt", "large.txt"};
     test::writeFile(dir.file(names[0]), "x\r\n");
     test::writeFile(dir.file(names[1]), kReport);
@@ -312,6 +313,19 @@ struct Outcome {
     std::string output;
 };
 
+// How the files are read ahead: from the first on, their bytes or, from `rowsFrom` bytes up,
+// their rows; or their rows alone, from the first file whose row the run makes at its turn,
+// which the run makes itself when a worker has not yet.
+struct Way {
+    const char* name;
+    std::uint64_t rowsFrom;
+    ReadAhead::Start start = ReadAhead::Start::Now;
+};
+constexpr Way kBytes{"bytes read ahead", ReadAhead::kNoRows};
+constexpr Way kRows{"rows made ahead", 0};
+constexpr Way kRowsAlone{"rows alone made ahead", 0, ReadAhead::Start::OnSlowOpens};
+constexpr Way kWays[] = {kBytes, kRows, kRowsAlone};
+
 class ReadAheadRunTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -325,27 +339,27 @@ protected:
             test::writeFile(dir.file(names[i]), kReport + "File=" + std::to_string(i) + "\r\n");
         }
     }
-    // A fresh set of files, then one run with `filesAhead` files read ahead, and the rows of
-    // those from `rowsFrom` bytes up made ahead.
+
+    // A fresh set of files, then one run with `filesAhead` files read ahead in that way.
     Outcome run(std::size_t filesAhead, const std::function<bool(int)>& act,
-                Answer answer = Answer::Yes, std::uint64_t rowsFrom = ReadAhead::kNoRows) {
+                Answer answer = Answer::Yes, const Way& way = kBytes) {
         prepare();
         test::ScriptedMessages boxes;
         answerEveryQuestion(boxes, answer);
         test::RecordingProgress progress;
         progress.act = act;
-        ReadAhead::Settings settings = justWritten(filesAhead);
-        settings.rowsFrom = rowsFrom;
+        ReadAhead::Settings settings = justWritten(filesAhead, way.start);
+        settings.rowsFrom = way.rowsFrom;
         GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
         return {boxes.shown, test::readFile(out)};
     }
-    // The same run one file at a time, with files read ahead, and with every row made ahead: the
-    // same messages and bytes.
+    // The same run one file at a time and with files read ahead in every way: the same messages
+    // and bytes.
     void expectAsAlone(const std::function<bool(int)>& act, Answer answer = Answer::Yes) {
         const Outcome alone = run(0, act, answer);
-        for (const std::uint64_t rowsFrom : {ReadAhead::kNoRows, std::uint64_t{0}}) {
-            SCOPED_TRACE(rowsFrom == 0 ? "rows made ahead" : "bytes read ahead");
-            const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, rowsFrom);
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(way.name);
+            const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
             EXPECT_EQ(ahead.shown, alone.shown);
             EXPECT_EQ(ahead.output, alone.output);
         }
@@ -383,7 +397,7 @@ TEST_F(ReadAheadRunTest, AWrongFirstLineSeenAheadIsAskedAboutAtItsTurn) {
     };
     expectAsAlone([](int) { return true; }, Answer::No);
     const Outcome ahead = run(
-        ReadAhead::kFilesAhead, [](int) { return true; }, Answer::No, 0);
+        ReadAhead::kFilesAhead, [](int) { return true; }, Answer::No, kRows);
     ASSERT_EQ(ahead.shown.size(), 2U);
     EXPECT_EQ(ahead.shown[0], messages::invalidDataFormat(dir.file(names[5]), 1));
     EXPECT_EQ(ahead.shown[1], messages::importTerminated());
@@ -464,7 +478,10 @@ TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto act = [&](int done) { return (ways & 8) == 0 || done != cancelAt; };
         const Outcome alone = run(0, act, answer);
-        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, round % 2 == 0 ? 0 : 62);
+        // Mixed: files of 62 bytes and up have their rows made, the shorter ones are read whole.
+        const Way mixed{"mixed", 62};
+        const Way& way = round % 3 == 0 ? mixed : kWays[round % 3];
+        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
         EXPECT_EQ(ahead.shown, alone.shown);
         EXPECT_EQ(ahead.output, alone.output);
         ReadAhead::waitForWorkersLeftBehind();

@@ -65,6 +65,7 @@ struct ReadAhead::Shared {
     struct Slot {
         State state = State::Free;
         std::optional<AheadFile> file;
+        bool passed = false;  // Working on a file the run has read itself: dropped when settled
     };
 
     Shared(const std::vector<std::string>& names, std::string folder, const Settings& settings,
@@ -83,9 +84,7 @@ struct ReadAhead::Shared {
 
     void work();
     /// Whether the workers make the row of a file of `size` bytes.
-    bool makesRowOf(std::uint64_t size) const {
-        return makeRow && size >= rowsFrom && size <= kRowsUpTo;
-    }
+    bool makesRowOf(std::uint64_t size) const { return makeRow && size >= rowsFrom; }
     /// The path of the next file for a worker, and its index; nothing once the run has ended.
     std::optional<std::pair<std::size_t, std::string>> claim();
     bool claimable() const {
@@ -99,7 +98,7 @@ struct ReadAhead::Shared {
     std::optional<AheadFile> rowOf(AheadFile file, const std::string& path, RowBuilder row,
                                    std::optional<ReadBuffer>& buffer);
     /// A buffer for a row of up to `size` bytes, kept from an earlier file where there is one;
-    /// nothing when it would not fit under kHeldAtMost.
+    /// nothing when it would not fit under kHeldAtMost: that file's row is made at its turn.
     std::optional<RowBuilder> spareRow(std::size_t size);
     void recycle(RowBuilder row);
     /// Counts `bytes` as held, if they fit under kHeldAtMost.
@@ -231,9 +230,13 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
         std::unique_lock lock(shared.mutex);
         if (shared.slots.empty() || index >= shared.next) {
             shared.next = std::max(shared.next, index + 1);  // the run opens this one itself
+        } else if (Shared::Slot& slot = shared.slotOf(index);
+                   shared.rowsOnly && slot.state == Shared::State::Working) {
+            // A row still being made: the run makes it itself rather than wait for a core the
+            // machine has given to something else.
+            slot.passed = true;
         } else {
             // Its own file: a run alone would wait in this open too.
-            Shared::Slot& slot = shared.slotOf(index);
             shared.settled.wait(lock, [&] { return slot.state != Shared::State::Working; });
             file = std::exchange(slot.file, std::nullopt);
             slot.state = Shared::State::Free;
@@ -301,8 +304,21 @@ void ReadAhead::Shared::settle(std::size_t index, std::optional<AheadFile> file)
         const std::lock_guard lock(mutex);
         if (!ended) {
             Slot& slot = slotOf(index);
-            slot.state = file ? State::Ready : State::Left;
-            slot.file = std::move(file);
+            if (std::exchange(slot.passed, false)) {
+                slot.state = State::Free;
+                if (file) {
+                    held -= file->bytes.capacity;
+                    if (file->row) {
+                        file->row->clear();
+                        spareRows.push_back(std::move(*file->row));
+                    }
+                }
+                // The slot is free for the file past the turn that waits for it.
+                turned.notify_one();
+            } else {
+                slot.state = file ? State::Ready : State::Left;
+                slot.file = std::move(file);
+            }
         }
     }
     settled.notify_one();

@@ -70,10 +70,10 @@ public:
     /// within the same tick would leave its times as they were.
     static constexpr std::chrono::milliseconds kSettled{2000};
     /// Files from this size up have their rows made ahead; from the first one the run meets at
-    /// its turn on, the workers start for them.
+    /// its turn on, the workers start for them. bench/compare's (s), files of about 680 KB, took
+    /// 39.9 ms so against 75.7 ms with every row made at its turn (`cat` 46.4 ms); its (t), files
+    /// of 40 lines, took 498 ms with every row made ahead against 310 ms (`cat` 433 ms).
     static constexpr std::uint64_t kRowsFrom = kFileAtMost + 1;
-    /// A larger file's row is made at its turn: the run's own buffers, warm, serve it better.
-    static constexpr std::uint64_t kRowsUpTo = std::uint64_t{2} << 20;
     /// Never: no rows are made ahead.
     static constexpr std::uint64_t kNoRows = UINT64_MAX;
 
