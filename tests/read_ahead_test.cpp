@@ -399,7 +399,7 @@ TEST_F(ReadAheadRunTest, AWrongFirstLineSeenAheadIsAskedAboutAtItsTurn) {
     const Outcome ahead = run(
         ReadAhead::kFilesAhead, [](int) { return true; }, Answer::No, kRows);
     ASSERT_EQ(ahead.shown.size(), 2U);
-    EXPECT_EQ(ahead.shown[0], messages::invalidDataFormat(dir.file(names[5]), 1));
+    EXPECT_EQ(ahead.shown[0], messages::invalidDataFormat(dir.folder() + names[5], 1));
     EXPECT_EQ(ahead.shown[1], messages::importTerminated());
     EXPECT_NE(ahead.output.find("JOB4.TXT,"), std::string::npos);
     EXPECT_EQ(ahead.output.find("JOB6.TXT,"), std::string::npos);

@@ -180,16 +180,21 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
     if ((started_ && !shared.rowsOnly) || shared.slots.empty()) {
         return;
     }
+    if (shared.makesRowOf(size) && std::thread::hardware_concurrency() >= 2) {
+        // Its first read is long however quickly the storage answers, and the rows of such files
+        // are made ahead from now on, on a core of their own.
+        if (!started_) {
+            shared.rowsOnly = true;
+            startWorkers();
+        }
+        return;
+    }
     slowOpens_ = took >= kSlowOpen ? slowOpens_ + 1 : 0;
     if (slowOpens_ == kSlowOpensToStart) {
         shared.rowsOnly = false;  // every file from now on, for the storage's sake
-    } else if (started_ || !shared.makesRowOf(size) || std::thread::hardware_concurrency() < 2) {
-        return;  // the rows wait for a core of their own
-    } else {
-        shared.rowsOnly = true;
-    }
-    if (!started_) {
-        startWorkers();
+        if (!started_) {
+            startWorkers();
+        }
     }
 }
 
