@@ -229,7 +229,7 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         // The first bytes come here rather than a moment later, so that the time tells how late
         // the storage answers: a network share's or a cold disk's, not the page cache's.
         input_->AtEndOfStream();
-        ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening, input_->size());
+        ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening, input_->sizeWhenOpened());
     }
     strRow.append(inSystemCodePage(name));
     const FileOutcome outcome = readStatistics(path, strRow);

@@ -63,6 +63,9 @@ protected:
     /// Room for `needed` bytes more.
     virtual void makeRoom(std::size_t needed) { reserve(std::max(capacity_ * 2, end_ + needed)); }
 
+private:
+    friend class OutputTextStream;  // which writes the ended rows out of the buffer
+
     Bytes buffer_;
     std::size_t capacity_;
     std::size_t end_ = 0;

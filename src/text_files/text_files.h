@@ -61,7 +61,7 @@ public:
     /// ExtractValue to the row being built, without a call a line; gives how many it read.
     std::size_t appendValues(RowBuilder& row, std::size_t most);
     /// The size the file had when it was opened.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t sizeWhenOpened() const { return size_; }
     /// Whether this is the file of `identity`, a whole one such as the output's.
     bool isFile(const FileIdentity& identity) const {
         return file_io::sameFile(handle_, identity_, identity);
