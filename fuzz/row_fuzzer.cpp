@@ -138,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // without waiting for their times to settle.
     ReadAhead::Settings ahead{ReadAhead::kFilesAhead, ReadAhead::Start::Now, {}};
     ahead.settled = std::chrono::milliseconds(0);
+    // The workers make the rows of every file, or of those from the first file's size up (the
+    // rest read whole ahead), by the input's length: both against the model, byte for byte.
+    ahead.rowsFrom = size % 2 == 0 || files.empty() ? 0 : files.front().size();
     GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(ahead), boxes, progress);
     const Expected expected = model(names, files);
     const std::string output = readWhole(folder() + "out.csv");

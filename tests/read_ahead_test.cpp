@@ -13,17 +13,37 @@
 
 #include "generation/output_run.h"
 #include "test_support.h"
+#include "text_files/text_files.h"
+#include "value_cases.h"
 
 namespace {
 
 const std::string kReport = "Time of report=12/16/2026 09:00\r\nPages=12\r\nStatus=OK  \r\n";
 
-// What the run gets of one path at its turn: the bytes read ahead, or "open it now".
+// What the run gets of one path at its turn: the bytes read ahead, the row made ahead, or "open
+// it now".
 std::string bytesOf(const std::optional<AheadFile>& file) {
     if (!file) {
         return "(at its turn)";
     }
+    if (file->row) {
+        return std::string(file->row->built());
+    }
     return {file->bytes.data.get(), file->bytes.length};
+}
+
+// A row maker that gives the file's bytes back, lines ending CR LF, so that a row shows what was
+// read; a line "wrong" leaves the file to its turn.
+bool copyLines(TextStream& file, RowBuilder& row) {
+    while (!file.AtEndOfStream()) {
+        const std::string_view line = file.ReadLine();
+        if (line == "wrong") {
+            return false;
+        }
+        row.append(line);
+        row.append("\r\n");
+    }
+    return true;
 }
 
 // A rename over a file that a worker reads at that moment is refused on Windows, as it is while a
@@ -163,17 +183,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReadAheadChangeTest : public testing::TestWithParam<PathCase> {};
 
-// Read ahead, then changed before its turn: only the very file that was read is taken.
+// Read ahead, or its row made ahead, then changed before its turn: only the very file that was
+// read is taken; a row made of another is never used.
 TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
-    test::TempDir dir;
-    const std::vector<std::string> names = {"first.txt", "it"};
-    test::writeFile(dir.file(names[0]), kReport);
-    test::writeFile(dir.file(names[1]), kReport);
-    ReadAhead ahead(names, dir.folder(), justWritten());
-    ahead.waitUntilIdle();
-    GetParam().act(dir.file(names[1]));
-    EXPECT_EQ(bytesOf(ahead.take(0, dir.file(names[0]))), kReport);
-    EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
+    for (const bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "rows made ahead" : "bytes read ahead");
+        test::TempDir dir;
+        const std::vector<std::string> names = {"first.txt", "it"};
+        test::writeFile(dir.file(names[0]), kReport);
+        test::writeFile(dir.file(names[1]), kReport);
+        ReadAhead::Settings settings = justWritten();
+        settings.rowsFrom = 0;
+        ReadAhead ahead(names, dir.folder(), settings, rows ? copyLines : ReadAhead::MakeRow());
+        ahead.waitUntilIdle();
+        GetParam().act(dir.file(names[1]));
+        const auto first = ahead.take(0, dir.file(names[0]));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->row.has_value(), rows);
+        EXPECT_EQ(bytesOf(first), kReport);
+        EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,6 +233,36 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"Removed", [](const std::string& p) { std::filesystem::remove(p); },
                              "(at its turn)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Rows are made only of files from the size asked for up, and only when plain; what is not plain,
+// and a file whose row would hold more than the read-ahead may, is left to its turn. Made rows
+// hold no handle.
+TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
+    test::TempDir dir;
+    const std::string wrong = "wrong\r\n" + kReport;
+    const std::string large(ReadAhead::kHeldAtMost + 1, 'x');
+    const std::vector<std::string> names = {"small.txt", "report.txt", "wrong.txt", "large.txt"};
+    test::writeFile(dir.file(names[0]), "x\r\n");
+    test::writeFile(dir.file(names[1]), kReport);
+    test::writeFile(dir.file(names[2]), wrong);
+    test::writeFile(dir.file(names[3]), large);
+    ReadAhead::Settings settings = justWritten();
+    settings.rowsFrom = 4;
+    ReadAhead ahead(names, dir.folder(), settings, copyLines);
+    ahead.waitUntilIdle();
+    std::vector<std::optional<AheadFile>> taken;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        taken.push_back(ahead.take(i, dir.file(names[i])));
+    }
+    ASSERT_TRUE(taken[0]);
+    EXPECT_FALSE(taken[0]->row);  // read whole instead
+    ASSERT_TRUE(taken[1]);
+    ASSERT_TRUE(taken[1]->row);
+    EXPECT_EQ(bytesOf(taken[1]), kReport);
+    EXPECT_EQ(taken[1]->handle.get(), FileHandle().get());
+    EXPECT_FALSE(taken[2]);
+    EXPECT_TRUE(!taken[3] || !taken[3]->row);
+}
 
 // A file read whole holds no handle once read: the program that writes it may rename over it or
 // delete it, on Windows too, and the process holds no more files than before.
@@ -254,6 +313,19 @@ struct Outcome {
     std::string output;
 };
 
+// How the files are read ahead: from the first on, their bytes or, from `rowsFrom` bytes up,
+// their rows; or their rows alone, from the first file whose row the run makes at its turn,
+// which the run makes itself when a worker has not yet.
+struct Way {
+    const char* name;
+    std::uint64_t rowsFrom;
+    ReadAhead::Start start = ReadAhead::Start::Now;
+};
+constexpr Way kBytes{"bytes read ahead", ReadAhead::kNoRows};
+constexpr Way kRows{"rows made ahead", 0};
+constexpr Way kRowsAlone{"rows alone made ahead", 0, ReadAhead::Start::OnSlowOpens};
+constexpr Way kWays[] = {kBytes, kRows, kRowsAlone};
+
 class ReadAheadRunTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -267,24 +339,30 @@ protected:
             test::writeFile(dir.file(names[i]), kReport + "File=" + std::to_string(i) + "\r\n");
         }
     }
-    // A fresh set of files, then one run with `filesAhead` files read ahead.
+
+    // A fresh set of files, then one run with `filesAhead` files read ahead in that way.
     Outcome run(std::size_t filesAhead, const std::function<bool(int)>& act,
-                Answer answer = Answer::Yes) {
+                Answer answer = Answer::Yes, const Way& way = kBytes) {
         prepare();
         test::ScriptedMessages boxes;
         answerEveryQuestion(boxes, answer);
         test::RecordingProgress progress;
         progress.act = act;
-        GenerateOutput(names, dir.folder(), out, FileSystemObject(justWritten(filesAhead)), boxes,
-                       progress);
+        ReadAhead::Settings settings = justWritten(filesAhead, way.start);
+        settings.rowsFrom = way.rowsFrom;
+        GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
         return {boxes.shown, test::readFile(out)};
     }
-    // The same run one file at a time and with files read ahead: the same messages and bytes.
+    // The same run one file at a time and with files read ahead in every way: the same messages
+    // and bytes.
     void expectAsAlone(const std::function<bool(int)>& act, Answer answer = Answer::Yes) {
         const Outcome alone = run(0, act, answer);
-        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer);
-        EXPECT_EQ(ahead.shown, alone.shown);
-        EXPECT_EQ(ahead.output, alone.output);
+        for (const Way& way : kWays) {
+            SCOPED_TRACE(way.name);
+            const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
+            EXPECT_EQ(ahead.shown, alone.shown);
+            EXPECT_EQ(ahead.output, alone.output);
+        }
     }
 
     test::TempDir dir;
@@ -308,6 +386,53 @@ TEST_F(ReadAheadRunTest, AFileChangedSinceItWasReadIsSeenAsItIsAtItsTurn) {
     const std::string output = test::readFile(out);
     EXPECT_NE(output.find("JOB7.TXT,12/16/2026 09:00,12,OK,yes\r\n"), std::string::npos);
     EXPECT_NE(output.find("JOB8.TXT,12/16/2026 09:00,12,OK,in place\r\n"), std::string::npos);
+}
+
+// A wrong first line whose file the workers saw first is asked about at its turn, after the rows
+// before it; No ends the run there, and nothing made of the files after it is written.
+TEST_F(ReadAheadRunTest, AWrongFirstLineSeenAheadIsAskedAboutAtItsTurn) {
+    prepare = [this] {
+        writeAll();
+        test::writeFile(dir.file(names[5]), "wrong\r\n" + kReport);
+    };
+    expectAsAlone([](int) { return true; }, Answer::No);
+    const Outcome ahead = run(
+        ReadAhead::kFilesAhead, [](int) { return true; }, Answer::No, kRows);
+    ASSERT_EQ(ahead.shown.size(), 2U);
+    EXPECT_EQ(ahead.shown[0], messages::invalidDataFormat(dir.folder() + names[5], 1));
+    EXPECT_EQ(ahead.shown[1], messages::importTerminated());
+    EXPECT_NE(ahead.output.find("JOB4.TXT,"), std::string::npos);
+    EXPECT_EQ(ahead.output.find("JOB6.TXT,"), std::string::npos);
+}
+
+// Every line of the value table, under every line end, and a file past the line counter's limit:
+// the rows made ahead are the run's own, to the byte, and the limit's failure comes at its turn.
+TEST_F(ReadAheadRunTest, RowsMadeAheadAreTheRunsOwnToTheByte) {
+    names = {"CRLF.TXT", "LF.TXT", "CR.TXT", "NOEND.TXT", "OK.TXT", "LIMIT.TXT", "AFTER.TXT"};
+    prepare = [this] {
+        const std::vector<std::string> ends = {"\r\n", "\n", "\r", ""};
+        for (std::size_t e = 0; e < ends.size(); ++e) {
+            const std::string end = ends[e].empty() ? "\n" : ends[e];
+            std::string text = "Time of report=12/16/2026 09:00" + end;
+            for (const auto& row : test::valueCases()) {
+                text.append(row.line).append(end);
+            }
+            text.append(e + 1 == ends.size() ? "Last=no end  " : "Last=end  " + end);
+            test::writeFile(dir.file(names[e]), text);
+        }
+        test::writeFile(dir.file(names[4]), kReport);
+        std::string limit = kReport;
+        for (int line = 4; line <= 32768; ++line) {
+            limit.append("v\n");
+        }
+        test::writeFile(dir.file(names[5]), limit);
+        test::writeFile(dir.file(names[6]), kReport);
+    };
+    expectAsAlone([](int) { return true; });
+    const Outcome alone = run(0, [](int) { return true; });
+    ASSERT_FALSE(alone.shown.empty());
+    EXPECT_NE(alone.shown.back().text.find("32767"), std::string::npos);
+    EXPECT_NE(alone.output.find("NOEND.TXT,12/16/2026 09:00,12,"), std::string::npos);
 }
 
 TEST_F(ReadAheadRunTest, AFileThatAppearsBeforeItsTurnIsRead) {
@@ -353,7 +478,10 @@ TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto act = [&](int done) { return (ways & 8) == 0 || done != cancelAt; };
         const Outcome alone = run(0, act, answer);
-        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer);
+        // Mixed: files of 62 bytes and up have their rows made, the shorter ones are read whole.
+        const Way mixed{"mixed", 62};
+        const Way& way = round % 3 == 0 ? mixed : kWays[round % 3];
+        const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
         EXPECT_EQ(ahead.shown, alone.shown);
         EXPECT_EQ(ahead.output, alone.output);
         ReadAhead::waitForWorkersLeftBehind();
@@ -392,6 +520,7 @@ TEST_P(ReadAheadStuckTest, ARunEndsWithoutWaitingForAnOpenItNeverNeeds) {
     bool released = false;
     bool returned = false;
     ReadAhead::Settings settings = justWritten();
+    settings.rowsFrom = 0;
     settings.open = [&](const std::string& path) {
         if (path.ends_with(stuck)) {
             std::unique_lock lock(mutex);

@@ -47,6 +47,30 @@ std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
     return std::nullopt;
 }
 
+// The header check looks at the first line only; appendValues counts the lines after it.
+constexpr std::int16_t kFirstLine = 1;
+
+enum class Values { Made, WrongFirstLine, TooManyLines };
+
+// What follows a file's name in its row: "," and each line's value. The one form of it, at the
+// file's turn and on the read-ahead's workers alike; past the first line the reader copies the
+// values itself, a block of lines at a time.
+Values appendValuesOf(TextStream& input, RowBuilder& row, std::string_view headerPrefix) {
+    if (input.AtEndOfStream()) {
+        return Values::Made;
+    }
+    const std::string_view line = input.ReadLine();
+    if (!isReportLine(line, headerPrefix)) {
+        return Values::WrongFirstLine;
+    }
+    row.append(",");
+    row.append(ExtractValue(line));
+    // Line 32767 is still appended; the counter's step past it is the overflow.
+    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - kFirstLine);
+    return input.appendValues(row, kLinesAfterFirst) == kLinesAfterFirst ? Values::TooManyLines
+                                                                         : Values::Made;
+}
+
 // Whether a name of the list reaches the output, each looked up by itself.
 bool isAnInputByName(const std::vector<std::string>& colInputFiles,
                      const std::string& strInputFolder, const std::string& outputName,
@@ -141,7 +165,10 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
     const std::int16_t count = fileCountOf(colInputFiles);
     // Goes, its files closed, as the loop is left in any way: nothing it read is kept, and no
     // worker still in an open holds the run's end up.
-    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead());
+    ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead(),
+                    [prefix = strHeaderPrefix](TextStream& input, RowBuilder& row) {
+                        return appendValuesOf(input, row, prefix) == Values::Made;
+                    });
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -169,7 +196,20 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     auto early = ahead.take(index, path);
     if (early && early->whole && early->status.identity.inode == output->identity().inode) {
         // Perhaps the output: without a handle, Windows cannot tell by the index alone.
+        if (early->row) {
+            ahead.recycle(std::move(*early->row));
+        }
         early.reset();
+    }
+    OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
+    if (early && early->row) {
+        // Made ahead from this very file, as it is now: what the lines below would add.
+        strRow.append(inSystemCodePage(name));
+        strRow.append(early->row->built());
+        ahead.recycle(std::move(*early->row));
+        ++intProcessed;
+        strRow.endRow();
+        return std::nullopt;
     }
     if (early) {
         input_ = fsoFiles.OpenTextFile(path, buffer_, std::move(early));
@@ -189,9 +229,8 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         // The first bytes come here rather than a moment later, so that the time tells how late
         // the storage answers: a network share's or a cold disk's, not the page cache's.
         input_->AtEndOfStream();
-        ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening);
+        ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening, input_->sizeWhenOpened());
     }
-    OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
     strRow.append(inSystemCodePage(name));
     const FileOutcome outcome = readStatistics(path, strRow);
     input_.reset();
@@ -205,28 +244,20 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     return std::nullopt;
 }
 
-// Reads the open file's lines into the row; asks about a wrong first line. Past the first line
-// the reader copies the values itself, a block of lines at a time.
+// Reads the open file's lines into the row; asks about a wrong first line.
 Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& strRow) {
-    // The header check looks at the first line only; appendValues counts the lines after it.
-    constexpr std::int16_t kFirstLine = 1;
-    if (input_->AtEndOfStream()) {
-        return FileOutcome::Taken;
+    switch (appendValuesOf(*input_, strRow, strHeaderPrefix)) {
+        case Values::Made:
+            return FileOutcome::Taken;
+        case Values::WrongFirstLine: {
+            const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, kFirstLine));
+            return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
+        }
+        case Values::TooManyLines:
+            break;
     }
-    const std::string_view line = input_->ReadLine();
-    if (!isReportLine(line, strHeaderPrefix)) {
-        const auto answer = boxes_.ShowMessage(messages::invalidDataFormat(path, kFirstLine));
-        return answer == Answer::No ? FileOutcome::Abort : FileOutcome::Skipped;
-    }
-    strRow.append(",");
-    strRow.append(ExtractValue(line));
-    // Line 32767 is still appended; the counter's step past it is the overflow.
-    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - kFirstLine);
-    if (input_->appendValues(strRow, kLinesAfterFirst) == kLinesAfterFirst) {
-        failOverflow("input file " + path + " reaches the limit of " +
-                     std::to_string(kCounterLimit) + " lines");
-    }
-    return FileOutcome::Taken;
+    failOverflow("input file " + path + " reaches the limit of " + std::to_string(kCounterLimit) +
+                 " lines");
 }
 
 }  // namespace

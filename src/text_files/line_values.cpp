@@ -68,7 +68,7 @@ struct TextStream::ValueScan {
     }
 };
 
-void TextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t most) {
+void TextStream::appendBlock(ValueScan& kept, RowBuilder& row, std::size_t most) {
     // A copy the row's byte stores cannot alias, so that it stays in registers.
     ValueScan scan = kept;
     const char* data = buffer_->data_.get();
@@ -107,7 +107,7 @@ void TextStream::appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t
     kept = scan;
 }
 
-std::size_t TextStream::appendValues(OutputTextStream& row, std::size_t most) {
+std::size_t TextStream::appendValues(RowBuilder& row, std::size_t most) {
     ValueScan scan;
     scan.next = begin_;
     scan.startLine(begin_);

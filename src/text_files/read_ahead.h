@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "text_files/row_builder.h"
 #include "text_files/system/file_io.h"
+
+class TextStream;
 
 // Files opened and read on worker threads while the run converts the ones before them, so that
 // storage that answers late keeps several requests in flight. Only regular files are touched;
@@ -20,6 +23,10 @@
 // workers may wait until the storage is seen to answer late: a network share, a cold disk.
 // The run never waits for a worker it does not need: one stuck in the open of a dead share is
 // left behind when the run ends, and what it brings back is closed unused.
+// Of larger files the workers may make the row itself, in buffers kept from file to file, so that
+// converting them takes a core of its own; the run only copies such a row at the file's turn.
+// Anything but a plain row (a wrong first line, too many lines, a failed read) is left for the
+// run to meet at the file's turn, read afresh.
 
 /// The first bytes of a file, read before its turn; `taken` of `length` have been used.
 struct AheadBytes {
@@ -30,12 +37,13 @@ struct AheadBytes {
 };
 
 /// A file opened before its turn: its handle, positioned after the bytes read so far, or, when
-/// `whole`, all its bytes and no handle.
+/// `whole`, all its bytes and no handle; or, with `row`, read and closed, its row made.
 struct AheadFile {
     FileHandle handle;
     file_io::FileStatus status;
     AheadBytes bytes;
     bool whole = false;
+    std::optional<RowBuilder> row;  // what follows the name in the file's row
 };
 
 class ReadAhead {
@@ -61,6 +69,13 @@ public:
     /// system keeps its times coarsely (FAT to two seconds), and a rewrite of the same size
     /// within the same tick would leave its times as they were.
     static constexpr std::chrono::milliseconds kSettled{2000};
+    /// Files from this size up have their rows made ahead; from the first one the run meets at
+    /// its turn on, the workers start for them. bench/compare's (s), files of about 680 KB, took
+    /// 39.9 ms so against 75.7 ms with every row made at its turn (`cat` 46.4 ms); its (t), files
+    /// of 40 lines, took 498 ms with every row made ahead against 310 ms (`cat` 433 ms).
+    static constexpr std::uint64_t kRowsFrom = kFileAtMost + 1;
+    /// Never: no rows are made ahead.
+    static constexpr std::uint64_t kNoRows = UINT64_MAX;
 
     enum class Start {
         Now,          // from the first file on
@@ -69,17 +84,23 @@ public:
 
     /// How a worker opens a file for reading: the system's open unless a test holds one up.
     using Open = std::function<FileHandle(const std::string& path)>;
+    /// Adds to `row` what follows the file's name in its row, just as the run does at the file's
+    /// turn; false when the run must meet the file itself: a question or a failure comes there.
+    using MakeRow = std::function<bool(TextStream& file, RowBuilder& row)>;
 
     struct Settings {
         std::size_t filesAhead = kFilesAhead;  // 0: each file is read only at its turn
         Start start = Start::Now;
         Open open;  // empty: file_io::openForReading
         std::chrono::milliseconds settled = kSettled;
+        std::uint64_t rowsFrom = kRowsFrom;  // rows are made ahead of files this large and up
     };
 
-    /// Reads folder + names[i], up to `filesAhead` files past the run's turn. The names must
-    /// outlive this object, not its workers.
-    ReadAhead(const std::vector<std::string>& names, std::string folder, const Settings& settings);
+    /// Reads folder + names[i], up to `filesAhead` files past the run's turn, and makes the rows
+    /// of those from `rowsFrom` up with `makeRow`, when there is one. The names must outlive this
+    /// object, not its workers.
+    ReadAhead(const std::vector<std::string>& names, std::string folder, const Settings& settings,
+              MakeRow makeRow = {});
     ReadAhead(const std::vector<std::string>& names, std::string folder,
               std::size_t filesAhead = kFilesAhead, Start start = Start::Now)
         : ReadAhead(names, std::move(folder), Settings{filesAhead, start, {}}) {}
@@ -93,8 +114,11 @@ public:
     /// while `path` still leads to that same file, of the same size and times as when it was
     /// read. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
-    /// The run opened the file at its turn itself and read its first bytes, which took `took`.
-    void openedAtTurn(std::chrono::steady_clock::duration took);
+    /// The run opened the file at its turn itself, of `size` bytes, and read its first bytes,
+    /// which took `took`.
+    void openedAtTurn(std::chrono::steady_clock::duration took, std::uint64_t size = 0);
+    /// A row taken with its file, once copied: its buffer serves a later file.
+    void recycle(RowBuilder row);
     /// Waits until the workers have done all they may before the turn moves: for tests that
     /// must know what was read ahead.
     void waitUntilIdle();

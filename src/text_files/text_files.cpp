@@ -53,6 +53,7 @@ TextStream::TextStream(FileHandle handle, std::string path, FileIdentity identit
       path_(std::move(path)),
       identity_(identity),
       buffer_(&buffer),
+      size_(size),
       unread_(size) {
     buffer.restore();
 }
@@ -164,7 +165,7 @@ std::string_view TextStream::ReadLine() {
 }
 
 OutputTextStream::OutputTextStream(OutputFile file)
-    : file_(std::move(file)), buffer_(allocate(kRowBufferSize)), capacity_(kRowBufferSize) {}
+    : RowBuilder(kRowBufferSize), file_(std::move(file)) {}
 
 // Writes the ended rows; the open row moves to the front of the buffer. After a failed write
 // the file holds kept_ bytes of whole rows, and whatever of a torn one close() cuts off.
@@ -202,9 +203,7 @@ void OutputTextStream::makeRoom(std::size_t needed) {
     }
     if (needed > capacity_ - end_) {
         // A row longer than the buffer: it must stay whole until it ends.
-        const std::size_t size = std::max(capacity_ * 2, end_ + needed);
-        grow(buffer_, size);
-        capacity_ = size;
+        reserve(std::max(capacity_ * 2, end_ + needed));
     }
 }
 

@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "text_files/read_ahead.h"
+#include "text_files/row_builder.h"
 #include "text_files/system/file_io.h"
 #include "text_files/system/output_file.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
-
-/// How many bytes a short field is at most: it is copied with one fixed-width copy, which may
-/// read past the field's end. The read buffer keeps as many bytes past its end for that.
-inline constexpr std::size_t kShortField = 32;
-
-class OutputTextStream;
 
 /// The read buffer of a whole run, handed from file to file so that no file allocates its own.
 class ReadBuffer {
@@ -64,7 +59,9 @@ public:
     std::string_view ReadLine();
     /// Reads up to `most` lines, the same lines as ReadLine gives, and adds "," and each one's
     /// ExtractValue to the row being built, without a call a line; gives how many it read.
-    std::size_t appendValues(OutputTextStream& row, std::size_t most);
+    std::size_t appendValues(RowBuilder& row, std::size_t most);
+    /// The size the file had when it was opened.
+    std::uint64_t sizeWhenOpened() const { return size_; }
     /// Whether this is the file of `identity`, a whole one such as the output's.
     bool isFile(const FileIdentity& identity) const {
         return file_io::sameFile(handle_, identity_, identity);
@@ -83,7 +80,7 @@ private:
     /// fill(), keeping an offset into the buffer pointing at the same byte.
     bool refill(std::size_t& scan);
     struct ValueScan;
-    void appendBlock(ValueScan& kept, OutputTextStream& row, std::size_t most);
+    void appendBlock(ValueScan& kept, RowBuilder& row, std::size_t most);
 
     FileHandle handle_;
     std::string path_;
@@ -92,6 +89,7 @@ private:
     // The unread bytes are buffer_[begin_, end_).
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t size_;
     std::uint64_t unread_;  // what the file's size says is left; 0 may still mean "read on"
     bool eof_ = false;
     AheadBytes ahead_;  // the file's first bytes, when they were read before its turn
@@ -101,34 +99,12 @@ private:
 /// once it has ended, so that a row can still be dropped. Nothing reaches the output's name
 /// before close(); a stream that goes without it writes nothing more and leaves an existing
 /// output as it was, when it could be replaced (see OutputFile).
-class OutputTextStream {
+class OutputTextStream : public RowBuilder {
 public:
     OutputTextStream(OutputTextStream&&) noexcept = default;
     OutputTextStream& operator=(OutputTextStream&&) noexcept = default;
+    ~OutputTextStream() override = default;
 
-    /// Adds bytes to the row being built.
-    void append(std::string_view bytes) {
-        if (bytes.size() > capacity_ - end_) {
-            makeRoom(bytes.size());
-        }
-        std::memcpy(buffer_.get() + end_, bytes.data(), bytes.size());
-        end_ += bytes.size();
-    }
-    /// Adds "," and the `size` bytes at `bytes` to the row being built; when they are a short
-    /// field, the kShortField bytes from `bytes` must all be readable.
-    void appendField(const char* bytes, std::size_t size) {
-        if (size <= kShortField && capacity_ - end_ > kShortField) {
-            // One fixed-width copy, not a call: what it copies past the field is overwritten by
-            // the next one or never written.
-            char* to = buffer_.get() + end_;
-            to[0] = ',';
-            std::memcpy(to + 1, bytes, kShortField);
-            end_ += size + 1;
-            return;
-        }
-        append(",");
-        append({bytes, size});
-    }
     /// Ends the row with CR LF; a row with no bytes at all is dropped instead.
     void endRow();
     /// Forgets the row being built.
@@ -148,14 +124,11 @@ public:
 private:
     friend class FileSystemObject;
     explicit OutputTextStream(OutputFile file);
-    void makeRoom(std::size_t needed);
+    void makeRoom(std::size_t needed) override;
     void flush();
 
     OutputFile file_;
-    Bytes buffer_;
-    std::size_t capacity_;
     std::size_t rowStart_ = 0;  // buffer_[0, rowStart_) holds ended rows, the rest the open one
-    std::size_t end_ = 0;
     std::vector<std::size_t> rowEnds_;  // where each ended row in the buffer ends
     std::uint64_t kept_ = 0;            // the bytes of whole rows in the file
 };
