@@ -298,10 +298,13 @@ bool setAccessList(const std::string& folder, const std::wstring& sddl) {
 bool writeWithAccessList(const std::string& path, const std::wstring& sddl,
                          const std::string& bytes) {
     const AccessList access(sddl);
+    if (!access.valid) {
+        return false;
+    }
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), access.descriptor.get(), FALSE};
     const HANDLE file = ::CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!access.valid || file == INVALID_HANDLE_VALUE) {
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
     DWORD wrote = 0;
@@ -373,7 +376,8 @@ TEST_P(AccessListTest, IsTheOldOutputsWhileTheRunWorksAndAfter) {
 
 INSTANTIATE_TEST_SUITE_P(AccessLists, AccessListTest,
                          testing::Values(AccessCase{"OwnerOnly", L"D:P(A;;FA;;;ME)"},
-                                         // On Windows the folder's entries come with its own, once.
+                                         // Windows would add the folder's entries; Wine 8 keeps
+                                         // none but the owner's.
                                          AccessCase{"InheritingAnEntryOfItsOwn",
                                                     L"D:(A;;FA;;;ME)(A;;FW;;;BU)"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -64,9 +64,18 @@ TEST_F(WindowFlowTest, ACancelledChoiceOrARefusedDropLeavesTheBoxesAsTheyWere) {
     dialog.choices.push_back(std::nullopt);
     flow.perform(form::Action::BrowseOutputFile);
     flow.drop({dir.file("a"), dir.file("b")}, DropTarget::Output);
+    std::filesystem::create_directory(dir.file("sub"));
+    test::writeFile(dir.file("A.TXT"), "x");
+    test::writeFile(dir.file("sub/C.TXT"), "x");
+    const std::string other = test::bytesOf(dir.path() / "sub" / "C.TXT");
+    flow.drop({dir.file("A.TXT"), other}, DropTarget::Input);
     EXPECT_EQ(view.inputText, "before");
     EXPECT_EQ(view.outputText(), "typed.csv");
-    EXPECT_EQ(boxes.shown.size(), 1u) << "the refused drop says why; a cancel says nothing";
+    ASSERT_EQ(boxes.shown.size(), 2u) << "each refused drop says why; a cancel says nothing";
+    EXPECT_EQ(boxes.shown[1].text, "The chosen files are not all in one folder: " + other +
+                                       " is not in " + folderOf(dir.file("A.TXT")) +
+                                       ". Choose files from one folder only.\r\nError number = "
+                                       "20477");
 }
 
 // The dialog's refusals reach the user in the handler's report; the box keeps the names it

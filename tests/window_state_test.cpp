@@ -84,7 +84,8 @@ TEST_F(WindowStateTest, TheOutputButtonGivesTheFullPathAndMovesTheCurrentFolder)
     EXPECT_EQ(state.browseOutputFile().value(), dir.file("out/SUMMARY.TXT"));
     ASSERT_EQ(dialog.shown.size(), 1u);
     EXPECT_FALSE(dialog.shown[0].open);
-    EXPECT_EQ(dialog.shown[0].flags, 36870u);  // asks to replace, refuses read-only files
+    EXPECT_EQ(dialog.shown[0].flags, 36870u);  // asks to replace, no read-only box, existing
+                                               // files only, refuses read-only files
     EXPECT_EQ(dialog.shown[0].filter, "Text (*.txt)|*.txt");
     EXPECT_EQ(fs::current_path(), fs::path(nativePath(dir.file("out"))));
 }

@@ -23,6 +23,7 @@
 #include "generation/output_run.h"
 #include "text_files/text_files.h"
 #ifdef _WIN32
+#include "text_files/system/file_io_win32.h"
 #include "text_files/system/utf16_win32.h"
 #else
 #include "text_files/system/signal_cleanup.h"
@@ -132,11 +133,11 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
     (void)argv;
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    const LocalMemory owned(wide);
     std::vector<std::string> arguments;
     for (int i = 0; i < count; ++i) {
         arguments.push_back(utf8Of(wide[i]));
     }
-    ::LocalFree(wide);
     return arguments;
 #else
     return {argv, argv + argc};

@@ -1,5 +1,6 @@
 #include "win32/file_dialog.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string_view>
@@ -103,7 +104,7 @@ TEST(Win32FileDialogTest, SeveralFilesChosenInTheOpenDialogComeBackWhole) {
     }
     std::filesystem::current_path(dir.path());
     Win32FileDialog dialog;
-    bool entered = false;
+    std::atomic<bool> entered = false;
     const DialogDriver driver(L"Open", [&](HWND open) {
         filledText(open, cmb1);
         typeAndOpen(open, folder.wstring());
@@ -114,13 +115,18 @@ TEST(Win32FileDialogTest, SeveralFilesChosenInTheOpenDialogComeBackWhole) {
             ::GetDlgItemTextW(open, cmb2, in, 512);
             entered = std::wstring_view(in) == L"my stats";
         }
-        typeAndOpen(open, typed);
-        // A name the dialog did not find keeps it open over its complaint: a failure, not a hang.
-        for (int tries = 0; tries < 250 && ::IsWindow(open); ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A folder or a name the dialog did not take keeps it open over its complaint: a failure,
+        // not a hang. The names go only into the folder, so that no second complaint stacks up.
+        if (entered) {
+            typeAndOpen(open, typed);
+            for (int tries = 0; tries < 250 && ::IsWindow(open); ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
         }
-        if (const HWND complaint = ::IsWindow(open) ? popupOver(open) : nullptr) {
-            ::PostMessageW(complaint, WM_COMMAND, IDOK, 0);
+        if (::IsWindow(open)) {
+            if (const HWND complaint = popupOver(open)) {
+                ::PostMessageW(complaint, WM_COMMAND, IDOK, 0);
+            }
             ::PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
         }
     });

@@ -154,7 +154,7 @@ LocalMemory accessListOf(HANDLE file) {
 // the rows to everyone the folder lets in until ReplaceFileW gives it the output's at the end.
 // The list lets this user delete it and, where ReplaceFileW could read the output, read it, as
 // the output did. Where the system will not tell the list, none is made and the output is
-// written in place: ReplaceFileW would miss the list too, without a word.
+// written in place: ReplaceFileW could not give the new file that list either.
 FileHandle newFileBeside(HANDLE output, const std::wstring& folder, std::wstring& name) {
     const LocalMemory security = accessListOf(output);
     if (!security) {
