@@ -10,14 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 files=${1:-1000}
 runs=${2:-3}
-build="build-windows"
-wine=/usr/lib/wine/wine64
+# shellcheck source=bench/wine_common.sh
+. bench/wine_common.sh
 cmake --build "$build" --target run_generation read_floor >/dev/null
 
-work=$(mktemp -d)
-waiter=
-trap '[ -z "$waiter" ] || kill "$waiter" 2>/dev/null
-    setpriv --reuid=nobody --regid=nogroup --clear-groups env WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true; rm -rf "$work" || true' EXIT
 cp "$build/tools/run_generation.exe" "$build/bench/read_floor.exe" "$work"
 mkdir "$work/data"
 (cd "$work/data" && awk -v files="$files" 'BEGIN {
@@ -29,19 +25,11 @@ mkdir "$work/data"
     }
 }')
 chown -R nobody:nogroup "$work"
-folder="Z:${work//\//\\}\\data\\"
-names="Z:${work//\//\\}\\names"
-as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups
-    env HOME="$work" WINEPREFIX="$work/prefix" WINEDEBUG=-all LANG=C.UTF-8)
-# The prefix is made once, and the server and its hosts kept up by a program that waits, so that
-# no run pays for starting either.
+folder="$(on_z "$work/data")\\"
+names=$(on_z "$work/names")
+# The prefix is made by a first run.
 "${as_nobody[@]}" "$wine" "$work/read_floor.exe" "$folder" "$names" >/dev/null 2>&1 || true
-"${as_nobody[@]}" wineserver -p || true  # "already running" is as good
-mkfifo "$work/wait" && chown nobody "$work/wait"
-sleep 100000 >"$work/wait" &
-waiter=$!
-"${as_nobody[@]}" "$wine" cmd /c pause <"$work/wait" >/dev/null 2>&1 &
-sleep 3
+keep_wine_up
 
 # CPU ticks, user + system, of every process of this prefix now: other Wine programs on the
 # machine, also run as nobody, are not counted.

@@ -7,15 +7,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build}/quillet
 mkdir -p docs
-# shellcheck disable=SC2016 # expanded by the inner shell
-xvfb-run --auto-servernum --server-args='-screen 0 800x400x24' bash -c '
-    "$1" &
-    pid=$!
+# The main window's id, once it has shown (for up to ten seconds). Both pictures' shells take it
+# as text at the head of their script: xvfb-run, a sh script, passes no exported function on.
+window_id() {
+    local id
     for _ in $(seq 1 50); do
-        id=$(xwininfo -name "Quillet Version 1.2" 2>/dev/null | awk "/Window id:/ {print \$4}")
+        id=$(xwininfo -name "Quillet Version 1.2" 2>/dev/null | awk '/Window id:/ {print $4}')
         [ -n "$id" ] && break
         sleep 0.2
     done
+    echo "$id"
+}
+# shellcheck disable=SC2016 # expanded by the inner shell
+xvfb-run --auto-servernum --server-args='-screen 0 800x400x24' bash -c "$(declare -f window_id)"'
+    "$1" &
+    pid=$!
+    id=$(window_id)
     sleep 1  # let it paint
     import -window "$id" "$2"
     kill "$pid"
@@ -50,17 +57,13 @@ while True:
     time.sleep(0.003)
 PYTHON
 # shellcheck disable=SC2016 # expanded by the inner shell
-xvfb-run --auto-servernum --server-args='-screen 0 800x400x24' bash -c '
+xvfb-run --auto-servernum --server-args='-screen 0 800x400x24' bash -c "$(declare -f window_id)"'
     set -u
     program=$1 shot=$2 picture=$3
     cd "$shot/stats"  # where the file dialog opens, with nothing but the files
     HOME=$shot/home XDG_CONFIG_HOME=$shot/home/config XDG_RUNTIME_DIR=$shot/home "$program" &
     pid=$!
-    for _ in $(seq 1 50); do
-        id=$(xwininfo -name "Quillet Version 1.2" 2>/dev/null | awk "/Window id:/ {print \$4}")
-        [ -n "$id" ] && break
-        sleep 0.2
-    done
+    id=$(window_id)
     sleep 1
     xdotool mousemove --window "$id" 268 129 click 1  # the output box
     xdotool type --delay 5 "$shot/jobs.csv"

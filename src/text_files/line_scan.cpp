@@ -23,6 +23,9 @@ Masks masksScalar(const char* from) {
 }
 
 #ifdef QUILLET_SCAN_SSE2
+// generation_bench, CPU time a line, medians of 4 rounds against a QUILLET_SCALAR_SCAN build in
+// turn (2026-12-17, x86-64): run/short 17 ns against 51 with the scalar kernel, run/large 16
+// against 63.
 Masks masksSse2(const char* from) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -64,6 +67,10 @@ std::uint64_t maskOf(const std::array<uint8x16_t, 4>& matches) {
 
 }  // namespace
 
+// No time of it on an ARM processor exists: there is none at hand, and qemu's times are not a
+// processor's. What qemu-aarch64 can count is the instructions: about 80 a block, the call
+// included, against about 710 for the scalar kernel, which g++ 12 -O3 vectorizes itself
+// (2026-12-17). It stays for that count, held to the scalar kernel by line_scan_test under qemu.
 Masks masksNeon(const char* from) {
     std::array<uint8x16_t, 4> ends{};
     std::array<uint8x16_t, 4> equals{};

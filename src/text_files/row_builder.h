@@ -36,7 +36,8 @@ public:
     void appendField(const char* bytes, std::size_t size) {
         if (size <= kShortField && capacity_ - end_ > kShortField) {
             // One fixed-width copy, not a call: what it copies past the field is overwritten by
-            // the next one or never written.
+            // the next one or never written. generation_bench run/short: 17 ns a line against
+            // 26 with the two appends below (2026-12-17).
             char* to = buffer_.get() + end_;
             to[0] = ',';
             std::memcpy(to + 1, bytes, kShortField);
@@ -65,6 +66,10 @@ protected:
 
 private:
     friend class OutputTextStream;  // which writes the ended rows out of the buffer
+
+    // The output's ended rows are written a buffer at a time: generation_bench run/small 236 ns
+    // a line of CPU time against 304 with a write a row, run/small_replacing 273 against 399
+    // (medians of 5 rounds, each build in turn, 2026-12-17).
 
     Bytes buffer_;
     std::size_t capacity_;

@@ -42,14 +42,17 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-/// Memory from malloc, so that growing a large buffer can remap it rather than copy it.
+/// Memory from malloc, so that growing a large buffer can remap it rather than copy it: one line
+/// of 100 MB took run_generation 1.30 s and 194 MiB at its peak, against 2.43 s and 289 MiB with
+/// a new block and a copy at each growth (medians of 7, each in turn, 2026-12-17).
 struct FreeDeleter {
     void operator()(char* bytes) const { std::free(bytes); }
 };
 using Bytes = std::unique_ptr<char, FreeDeleter>;
 
-/// What the system opens a file as: a descriptor on POSIX, a HANDLE's value on Windows, where the
-/// C library's descriptors would cost calls of their own. -1 is none on both.
+/// What the system opens a file as: a descriptor on POSIX, a HANDLE's value on Windows, as
+/// CreateFileW gives it with the sharing a run needs (others may delete or rename the file), which
+/// the C library's descriptors cannot ask for. -1 is none on both.
 #ifdef _WIN32
 using NativeHandle = std::intptr_t;
 #else

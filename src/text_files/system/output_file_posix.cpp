@@ -211,10 +211,12 @@ std::optional<std::string> nameInFolder(const FileHandle& folder, const FileHand
 }
 
 // On disk, named and closed cleanly before it counts: 0, or the reason of the step that failed,
-// which keeps the old output as it was.
+// which keeps the old output as it was. The owner, mode and attributes it was given go to disk
+// with its rows: fdatasync, which may leave them behind, measured no faster on
+// generation_bench's replacing runs (2026-12-17).
 int readyToRename(FileHandle& file, const FileHandle& folder, std::string& name,
                   OutputFile::Steps& steps) {
-    if (::fdatasync(file.get()) != 0 && errno != EINVAL) {
+    if (::fsync(file.get()) != 0 && errno != EINVAL) {
         return errno;
     }
     if (name.empty()) {
