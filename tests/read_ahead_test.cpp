@@ -1,5 +1,6 @@
 #include "text_files/read_ahead.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -10,6 +11,12 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "generation/output_run.h"
 #include "test_support.h"
@@ -575,5 +582,98 @@ INSTANTIATE_TEST_SUITE_P(
                             [](const std::string& p) { test::writeFile(p, "wrong\r\n"); }, false},
                     EndCase{"AtCancel", [](const std::string&) {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A run that ends before a file whose open never returns keeps none of its row buffers: the worker
+// left behind holds the read-ahead's shared state, and each press against a dead share must not
+// keep the read-ahead's whole allowance. (The sanitizers' allocators tell no bytes in use.)
+TEST(ReadAheadLeftBehindTest, ARunEndedBeforeAStuckOpenKeepsNoRowBuffers) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    std::string text = kReport;
+    while (text.size() < 700000) {
+        text += "Key=value some words\r\n";
+    }
+    for (int i = 0; i < 14; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        test::writeFile(dir.file(names.back()), text);
+    }
+    std::filesystem::remove(dir.file(names[10]));  // the run ends there
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    ReadAhead::Settings settings = justWritten();
+    settings.open = [&](const std::string& path) {
+        if (path.ends_with(names[13])) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return released; });
+        }
+        return file_io::openForReading(path);
+    };
+    const auto inUse = [] {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = inUse();
+    test::ScriptedMessages boxes;
+    test::RecordingProgress progress;
+    GenerateOutput(names, dir.folder(), dir.file("out.csv"), FileSystemObject(settings), boxes,
+                   progress);
+    const std::size_t after = inUse();
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ReadAhead::waitForWorkersLeftBehind();
+    // The stuck worker's own read buffer may stay; no row buffer may.
+    EXPECT_LT(after - std::min(after, before), std::size_t{1} << 20);
+}
+#endif
+
+#ifdef __linux__
+// Allowed one core (taskset, a container's cpuset), the run has none to spare for the rows:
+// workers making them would only take the run's own core, and leave it the rows to make again.
+TEST(ReadAheadCoresTest, NoRowIsMadeAheadOnASingleAllowedCore) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        test::writeFile(dir.file(names.back()), kReport);
+    }
+    std::atomic<int> workerOpens = 0;
+    ReadAhead::Settings settings = justWritten();
+    settings.start = ReadAhead::Start::OnSlowOpens;
+    settings.rowsFrom = 0;
+    settings.open = [&](const std::string& path) {
+        ++workerOpens;
+        return file_io::openForReading(path);
+    };
+    test::ScriptedMessages boxes;
+    test::RecordingProgress progress;
+    progress.act = [](int) {
+        // Time enough for workers, were there any, to open the files ahead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return true;
+    };
+    GenerateOutput(names, dir.folder(), dir.file("out.csv"), FileSystemObject(settings), boxes,
+                   progress);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    ReadAhead::waitForWorkersLeftBehind();
+    EXPECT_EQ(boxes.shown, std::vector{messages::importCompleted(8)});
+    EXPECT_EQ(workerOpens, 0);
+}
+#endif
 
 }  // namespace

@@ -7,6 +7,14 @@
 #include <thread>
 #include <utility>
 
+#ifdef __linux__
+#include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
+
+#include <bit>
+#endif
+
 #include "text_files/text_files.h"
 
 using namespace file_io;
@@ -58,6 +66,24 @@ bool sameVersion(const FileStatus& now, const FileStatus& then) {
            now.modified == then.modified && now.changed == then.changed;
 }
 
+// The cores this process may run on: a taskset or a container's cpuset leaves fewer than the
+// machine has, and the standard library's count is the machine's.
+unsigned usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#elif defined(_WIN32)
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 struct ReadAhead::Shared {
@@ -76,7 +102,9 @@ struct ReadAhead::Shared {
           open(settings.open ? settings.open : Open(openForReading)),
           quietFor(settings.settled.count() * kTimeUnitsPerSecond / 1000),
           makeRow(std::move(makeRow)),
-          rowsFrom(settings.rowsFrom),
+          // On a single core the workers' rows would only take the run's core, and be made
+          // again by the run at their turn.
+          rowsFrom(usableCores() >= 2 ? settings.rowsFrom : UINT64_MAX),
           slots(names.size() > 1 ? settings.filesAhead : 0) {
         // Never more buffers than files at once: one a slot and the run's.
         spareRows.reserve(slots.size() + 1);
@@ -180,7 +208,7 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
     if ((started_ && !shared.rowsOnly) || shared.slots.empty()) {
         return;
     }
-    if (shared.makesRowOf(size) && std::thread::hardware_concurrency() >= 2) {
+    if (shared.makesRowOf(size)) {
         // Its first read is long however quickly the storage answers, and the rows of such files
         // are made ahead from now on, on a core of their own.
         if (!started_) {
@@ -205,9 +233,11 @@ void ReadAhead::recycle(RowBuilder row) {
 ReadAhead::~ReadAhead() {
     // cppcheck-suppress variableScope ; the files close as it goes, after the lock
     std::vector<Shared::Slot> slots;
+    std::vector<RowBuilder> spare;  // freed here too: a worker left behind must not hold them
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->ended = true;
+        spare.swap(shared_->spareRows);
         shared_->names = nullptr;
         // Working slots stay: their workers settle into them and find the run ended.
         slots.reserve(shared_->slots.size());
@@ -287,6 +317,9 @@ void ReadAhead::Shared::work() {
             file = read(claimed->second, buffer);
         } catch (...) {
             file.reset();  // out of memory here is met again, and told, at the file's turn
+        }
+        if (buffer && buffer->grown()) {
+            buffer.reset();  // a long line's room, uncounted, is not kept for the files after
         }
         settle(claimed->first, std::move(file));
     }
@@ -489,5 +522,7 @@ std::optional<RowBuilder> ReadAhead::Shared::spareRow(std::size_t size) {
 void ReadAhead::Shared::recycle(RowBuilder row) {
     row.clear();
     const std::lock_guard lock(mutex);
-    spareRows.push_back(std::move(row));
+    if (!ended) {
+        spareRows.push_back(std::move(row));
+    }
 }

@@ -36,6 +36,9 @@ public:
     /// make lines and line ends cross reads at the real buffer size.
     explicit ReadBuffer(std::size_t readChunk);
 
+    /// Whether a line longer than it made it grow.
+    bool grown() const { return capacity_ > kSize; }
+
 private:
     friend class TextStream;
     /// Holds `bytes` in place of its own, which it keeps for the next file; `capacity` counts
