@@ -233,7 +233,9 @@ void ReadAhead::recycle(RowBuilder row) {
 ReadAhead::~ReadAhead() {
     // cppcheck-suppress variableScope ; the files close as it goes, after the lock
     std::vector<Shared::Slot> slots;
-    std::vector<RowBuilder> spare;  // freed here too: a worker left behind must not hold them
+    // cppcheck-suppress variableScope ; freed here, after the lock: a worker left behind must
+    // not hold them
+    std::vector<RowBuilder> spare;
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->ended = true;
