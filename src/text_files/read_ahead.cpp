@@ -104,7 +104,7 @@ struct ReadAhead::Shared {
           makeRow(std::move(makeRow)),
           // On a single core the workers' rows would only take the run's core, and be made
           // again by the run at their turn.
-          rowsFrom(usableCores() >= 2 ? settings.rowsFrom : UINT64_MAX),
+          rowsFrom(usableCores() >= 2 ? settings.rowsFrom : kNoRows),
           slots(names.size() > 1 ? settings.filesAhead : 0) {
         // Never more buffers than files at once: one a slot and the run's.
         spareRows.reserve(slots.size() + 1);
