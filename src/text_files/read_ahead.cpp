@@ -7,14 +7,6 @@
 #include <thread>
 #include <utility>
 
-#ifdef __linux__
-#include <sched.h>
-#elif defined(_WIN32)
-#include <windows.h>
-
-#include <bit>
-#endif
-
 #include "text_files/text_files.h"
 
 using namespace file_io;
@@ -64,24 +56,6 @@ bool sameVersion(const FileStatus& now, const FileStatus& then) {
     return now.kind == FileKind::Regular &&
            (!kVersionHasIdentity || now.identity == then.identity) && now.size == then.size &&
            now.modified == then.modified && now.changed == then.changed;
-}
-
-// The cores this process may run on: a taskset or a container's cpuset leaves fewer than the
-// machine has, and the standard library's count is the machine's.
-unsigned usableCores() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-#elif defined(_WIN32)
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0) {
-        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
-    }
-#endif
-    return std::thread::hardware_concurrency();
 }
 
 }  // namespace

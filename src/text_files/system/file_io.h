@@ -155,6 +155,10 @@ std::int32_t openFailureNumber(int error, bool reading);
 /// Throws the failure of a write or close of the output with `error`.
 [[noreturn]] void failWrite(const std::string& path, int error);
 
+/// The cores this process may run on: a taskset or a container's cpuset leaves fewer than the
+/// machine has, which is what the standard library counts.
+unsigned usableCores();
+
 /// `size` bytes from malloc; bad_alloc when there are none.
 Bytes allocate(std::size_t size);
 /// Makes `bytes` `size` long, keeping what it holds; bad_alloc when it cannot.

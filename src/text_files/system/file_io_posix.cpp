@@ -2,9 +2,13 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +116,16 @@ std::optional<FileKind> kindAt(const std::string& path) {
 
 std::string reasonOf(int error) {
     return std::strerror(error != 0 ? error : EIO);
+}
+
+unsigned usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    return std::thread::hardware_concurrency();
 }
 
 }  // namespace file_io

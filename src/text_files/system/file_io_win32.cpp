@@ -3,9 +3,11 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -318,6 +320,15 @@ std::optional<FileStatus> versionAt(const std::string& path) {
                       {},
                       information.LastWriteTime.QuadPart,
                       information.ChangeTime.QuadPart};
+}
+
+unsigned usableCores() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+    return std::thread::hardware_concurrency();
 }
 
 }  // namespace file_io
