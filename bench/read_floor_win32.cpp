@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -27,7 +27,7 @@ packages=(
 )
 if $ci; then
     packages+=(
-        clang-format clang-tidy cppcheck shellcheck
+        clang-format clang-tidy cppcheck shellcheck python3
         # The release's own clang and its libFuzzer (14 on Debian 12, 19 on 13): the unversioned
         # packages name the version each release has.
         clang libclang-rt-dev

@@ -1,4 +1,4 @@
-#include "text_files/system/output_file.h"
+#include "system/output_file.h"
 
 #include <array>
 #include <cerrno>
@@ -21,7 +21,7 @@
 
 #include "messages/messages.h"
 #include "test_support.h"
-#include "text_files/system/signal_cleanup.h"
+#include "system/signal_cleanup.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include "generation/output_run.h"
 #include "test_support.h"
-#include "text_files/system/file_io_win32.h"
-#include "text_files/system/output_file.h"
-#include "text_files/system/output_file_win32.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/file_io_win32.h"
+#include "system/output_file.h"
+#include "system/output_file_win32.h"
+#include "system/utf16_win32.h"
 
 namespace {
 

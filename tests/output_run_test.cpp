@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 namespace {
 

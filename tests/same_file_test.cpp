@@ -1,11 +1,11 @@
-#include "text_files/system/same_file.h"
+#include "system/same_file.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "text_files/system/output_file.h"
+#include "system/output_file.h"
 
 namespace {
 

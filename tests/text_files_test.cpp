@@ -3,7 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>

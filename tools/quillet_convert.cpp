@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include "generation/output_run.h"
-#include "text_files/system/file_io.h"
-#include "text_files/system/signal_cleanup.h"
+#include "system/file_io.h"
+#include "system/signal_cleanup.h"
 #include "text_files/text_files.h"
 #include "version.h"
 

@@ -23,10 +23,10 @@
 #include "generation/output_run.h"
 #include "text_files/text_files.h"
 #ifdef _WIN32
-#include "text_files/system/file_io_win32.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/file_io_win32.h"
+#include "system/utf16_win32.h"
 #else
-#include "text_files/system/signal_cleanup.h"
+#include "system/signal_cleanup.h"
 #endif
 
 namespace fs = std::filesystem;

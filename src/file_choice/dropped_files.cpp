@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "file_choice/common_dialog.h"
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "file_choice/input_choice.h"
 
 #include "messages/messages.h"
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 namespace {
 constexpr std::uint32_t kOpenFlags =

@@ -8,8 +8,8 @@
 
 #include "generation/stats_format.h"
 #include "text_files/read_ahead.h"
-#include "text_files/system/file_io.h"
-#include "text_files/system/same_file.h"
+#include "system/file_io.h"
+#include "system/same_file.h"
 
 namespace {
 

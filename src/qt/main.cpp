@@ -12,7 +12,7 @@
 #include "qt/file_dialog.h"
 #include "qt/formatter.h"
 #include "qt/message_box.h"
-#include "text_files/system/signal_cleanup.h"
+#include "system/signal_cleanup.h"
 #include "text_files/text_files.h"
 #include "version.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "text_files/row_builder.h"
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 class TextStream;
 

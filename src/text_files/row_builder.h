@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 /// How many bytes a short field is at most: it is copied with one fixed-width copy, which may
 /// read past the field's end. The read buffer keeps as many bytes past its end for that.

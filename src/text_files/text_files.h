@@ -11,8 +11,8 @@
 
 #include "text_files/read_ahead.h"
 #include "text_files/row_builder.h"
-#include "text_files/system/file_io.h"
-#include "text_files/system/output_file.h"
+#include "system/file_io.h"
+#include "system/output_file.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.

@@ -5,7 +5,7 @@
 #include <commdlg.h>
 
 #include "messages/messages.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 // The stand-in's flags are the dialog's own bits, passed to it as they are.
 static_assert(dialog_flags::kOverwritePrompt == OFN_OVERWRITEPROMPT);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 #include "win32/progress_dialog.h"
 
 namespace {

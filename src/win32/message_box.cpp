@@ -1,6 +1,6 @@
 #include "win32/message_box.h"
 
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 Answer Win32MessageService::ShowMessage(const Message& message) {
     UINT type = message.buttons == Buttons::YesNo ? MB_YESNO | MB_DEFBUTTON1 : MB_OK;

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <oleacc.h>
 
 #include "messages/messages.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 namespace win32 {
 

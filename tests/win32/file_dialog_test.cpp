@@ -14,7 +14,7 @@
 #include "file_choice/output_choice.h"
 #include "gui_support.h"
 #include "test_support.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 namespace {
 

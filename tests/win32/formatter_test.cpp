@@ -13,7 +13,7 @@
 
 #include "gui_support.h"
 #include "test_support.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 #include "win32/message_box.h"
 
 namespace {

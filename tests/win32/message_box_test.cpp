@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_support.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "generation/output_run.h"
 #include "test_support.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 #include "text_files/text_files.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 /// Where the rows of one run go, and how they reach the output's name. An existing output is
 /// never emptied on a guess: the rows go into a new file beside it, which takes its place at

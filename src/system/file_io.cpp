@@ -1,4 +1,4 @@
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 #include <cerrno>
 #include <new>

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 bool FileHandle::close() {
     const int handle = std::exchange(handle_, -1);

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 /// Tells whether names given as folder + name reach one given file: through links and other
 /// spellings too. The folder is looked up once, not once a name.

@@ -1,4 +1,4 @@
-#include "text_files/system/beside_files_win32.h"
+#include "system/beside_files_win32.h"
 
 #include <array>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "text_files/system/same_file.h"
+#include "system/same_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text_files/system/output_file.h"
+#include "system/output_file.h"
 
 #include <utility>
 

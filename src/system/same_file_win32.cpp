@@ -2,9 +2,9 @@
 #include <cstring>
 #include <memory>
 
-#include "text_files/system/file_io_win32.h"
-#include "text_files/system/same_file.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/file_io_win32.h"
+#include "system/same_file.h"
+#include "system/utf16_win32.h"
 
 namespace {
 

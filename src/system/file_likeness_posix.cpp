@@ -1,4 +1,4 @@
-#include "text_files/system/file_likeness_posix.h"
+#include "system/file_likeness_posix.h"
 
 #include <cerrno>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 /// Gives `made` what `old` has and a reader or a backup sees: owner and group, the extended
 /// attributes with the ACL, every mode bit, and no ACL it did not have; `like` is the old file's

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "messages/messages.h"
-#include "text_files/system/file_likeness_posix.h"
-#include "text_files/system/output_file.h"
-#include "text_files/system/signal_cleanup.h"
+#include "system/file_likeness_posix.h"
+#include "system/output_file.h"
+#include "system/signal_cleanup.h"
 
 using namespace file_io;
 

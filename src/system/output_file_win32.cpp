@@ -1,4 +1,4 @@
-#include "text_files/system/output_file_win32.h"
+#include "system/output_file_win32.h"
 
 #include <aclapi.h>
 
@@ -17,10 +17,10 @@
 #include <utility>
 
 #include "messages/messages.h"
-#include "text_files/system/beside_files_win32.h"
-#include "text_files/system/file_io_win32.h"
-#include "text_files/system/output_file.h"
-#include "text_files/system/utf16_win32.h"
+#include "system/beside_files_win32.h"
+#include "system/file_io_win32.h"
+#include "system/output_file.h"
+#include "system/utf16_win32.h"
 
 using namespace file_io;
 

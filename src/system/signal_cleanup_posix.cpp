@@ -1,4 +1,4 @@
-#include "text_files/system/signal_cleanup.h"
+#include "system/signal_cleanup.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "text_files/system/file_io_win32.h"
+#include "system/file_io_win32.h"
 
 #include <winternl.h>
 
@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "text_files/system/utf16_win32.h"
+#include "system/utf16_win32.h"
 
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
     BY_HANDLE_FILE_INFORMATION got{};

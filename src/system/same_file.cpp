@@ -1,4 +1,4 @@
-#include "text_files/system/same_file.h"
+#include "system/same_file.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "text_files/system/file_io.h"
+#include "system/file_io.h"
 
 // What the Windows halves of the file rooms share.
 
