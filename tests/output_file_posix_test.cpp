@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "messages/messages.h"
-#include "test_support.h"
 #include "system/signal_cleanup.h"
+#include "test_support.h"
 
 namespace {
 

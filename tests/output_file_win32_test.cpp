@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "generation/output_run.h"
-#include "test_support.h"
 #include "system/file_io_win32.h"
 #include "system/output_file.h"
 #include "system/output_file_win32.h"
 #include "system/utf16_win32.h"
+#include "test_support.h"
 
 namespace {
 

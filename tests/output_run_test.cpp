@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
 #include "system/file_io.h"
+#include "test_support.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
 #include "system/output_file.h"
+#include "test_support.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "generation/stats_format.h"
-#include "text_files/read_ahead.h"
 #include "system/file_io.h"
 #include "system/same_file.h"
+#include "text_files/read_ahead.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "text_files/row_builder.h"
 #include "system/file_io.h"
+#include "text_files/row_builder.h"
 
 class TextStream;
 

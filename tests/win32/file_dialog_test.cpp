@@ -13,8 +13,8 @@
 #include "file_choice/input_choice.h"
 #include "file_choice/output_choice.h"
 #include "gui_support.h"
-#include "test_support.h"
 #include "system/utf16_win32.h"
+#include "test_support.h"
 
 namespace {
 

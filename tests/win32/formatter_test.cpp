@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "gui_support.h"
-#include "test_support.h"
 #include "system/utf16_win32.h"
+#include "test_support.h"
 #include "win32/message_box.h"
 
 namespace {

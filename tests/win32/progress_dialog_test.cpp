@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "generation/output_run.h"
-#include "test_support.h"
 #include "system/utf16_win32.h"
+#include "test_support.h"
 #include "text_files/text_files.h"
 
 namespace {
