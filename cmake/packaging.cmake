@@ -37,8 +37,9 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_QUILLET_PACKAGE_NAME quillet)
     set(CPACK_DEBIAN_CONVERT_PACKAGE_NAME quillet-convert)
     set(CPACK_DEBIAN_QUILLET_PACKAGE_DEPENDS "fonts-liberation2")
-    # The same run for scripts, installed with the window unless the user says otherwise.
-    set(CPACK_DEBIAN_QUILLET_PACKAGE_RECOMMENDS "quillet-convert")
+    # The same run for scripts, installed with the window unless the user says otherwise; and the
+    # plugin that lets Qt draw the window on a Wayland desktop itself, not through XWayland.
+    set(CPACK_DEBIAN_QUILLET_PACKAGE_RECOMMENDS "quillet-convert, qt6-wayland")
 endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -37,7 +37,7 @@ execute_process(COMMAND date -u -d @${QUILLET_RELEASE_EPOCH} +%Y-%m-%d
 # A checkout with commits after the release's (the last commit that changed the changelog) is not
 # the release: it builds RELEASE+N.gHASH, N those commits, which sorts above the release and below
 # any next one, so that installing it replaces the release. Every checkout of a commit gives the
-# same version; a tree that is not a checkout builds the release's.
+# same version.
 find_package(Git QUIET)
 macro(quillet_git variable)
     execute_process(COMMAND ${GIT_EXECUTABLE} ${ARGN} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
@@ -76,6 +76,21 @@ if(GIT_FOUND AND quillet_git_status EQUAL 0 AND quillet_git_top STREQUAL quillet
             set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
         endif()
     endforeach()
+else()
+    # A tree that is no checkout cannot count commits, so it never claims the release: `git
+    # archive` writes its commit into cmake/archived_commit (export-subst in .gitattributes), and
+    # a tree copied some other way still has the placeholder. RELEASE+git sorts above the release
+    # and below any next one, as RELEASE+N.gHASH does.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/archived_commit quillet_archived LIMIT_COUNT 1)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/cmake/archived_commit)
+    string(LENGTH "${quillet_archived}" quillet_archived_length)
+    if(quillet_archived MATCHES "^[0-9a-f]+$" AND quillet_archived_length EQUAL 40)
+        string(SUBSTRING ${quillet_archived} 0 12 quillet_archived)
+        set(QUILLET_VERSION "${PROJECT_VERSION}+git.g${quillet_archived}")
+    else()
+        set(QUILLET_VERSION "${PROJECT_VERSION}+git")
+    endif()
 endif()
 message(STATUS "Quillet ${QUILLET_VERSION}")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the README's test command, as a newcomer would, in a fresh Debian root: debootstrap SUITE
-# (trixie, Debian 13, by default) into a temporary folder, the tree's files copied in, then chroot.
+# (trixie, Debian 13, by default) into a temporary folder, the tree's files copied in, then chroot;
+# then makes the packages there and checks them with that release's lintian and appstreamcli.
 # The root is removed afterwards, whatever happens.
 #
 # The new root is kept, as debootstrap made it, in a tarball under CACHE (/var/cache/quillet by
@@ -80,8 +81,8 @@ mount_in dev/shm -t tmpfs -o mode=1777,nosuid,nodev tmpfs
 mount_in run -t tmpfs -o mode=755,nosuid,nodev tmpfs
 mount_in var/cache/apt/archives --bind "$cache/apt-$suite"
 
-# The tree as it is, without what is not tracked or ignored; not a checkout, so it builds the
-# release's version.
+# The tree as it is, without what is not tracked or ignored; not a checkout, so it builds
+# RELEASE+git.
 mkdir -p "$root/src/quillet"
 git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
     [ -e "$file" ] && printf '%s\0' "$file"
@@ -100,8 +101,20 @@ log=$cache/debian-$suite.log
 status=0
 chroot "$root" /usr/bin/env -i "${environment[@]}" bash -c "cd /src/quillet && $readme" \
     >"$log" 2>&1 || status=$?
-chroot "$root" apt-get autoclean -q >/dev/null || true
 if [ "$status" -eq 0 ]; then tail -n 4 "$log"; else tail -n 80 "$log"; fi
 echo "debian: $suite: the README's test command ended with status $status in" \
     "$((SECONDS - start)) s (its output: $log)"
+
+# The packages of that build, checked with this release's lintian and appstreamcli, which know
+# tags and rules the build machine's may not.
+if [ "$status" -eq 0 ]; then
+    start=$SECONDS
+    package="bash scripts/setup.sh --package >/dev/null &&
+        apt-get install -y -q lintian appstream desktop-file-utils >/dev/null &&
+        (cd build && cpack -G DEB >/dev/null) && bash scripts/package_lint.sh build"
+    chroot "$root" /usr/bin/env -i "${environment[@]}" bash -c "cd /src/quillet && $package" \
+        2>&1 | tee -a "$log" || status=$?
+    echo "debian: $suite: the packages' checks ended with status $status in $((SECONDS - start)) s"
+fi
+chroot "$root" apt-get autoclean -q >/dev/null || true
 exit "$status"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian packages, the window's and the converter's, from a Release build and checks
-# them as a distribution would: their contents, lintian with every tag shown (pedantic and
-# informational ones too, hardening among them), the desktop entry and the AppStream metainfo;
-# that the release is the changelog's in every place, and that a build of later commits sorts
-# above it; that another checkout of the commit, in another folder and with other file dates,
+# them as a distribution would: their contents, lintian, the desktop entry and the AppStream
+# metainfo (scripts/package_lint.sh); that the release is the changelog's in every place, and
+# that a build of later commits, or of a tree without git, sorts above it; that another checkout of the commit, in another folder and with other file dates,
 # gives the same bytes; and, as root, that the README's commands install them, run them and
 # remove them.
 # Usage: scripts/package_check.sh BUILD_DIR
@@ -38,8 +37,9 @@ done
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-liberation2' ||
     { echo "package: no dependency on fonts-liberation2"; exit 1; }
 echo "package: contents as expected; depends on $(dpkg-deb -f "$deb" Depends)"
-dpkg-deb -f "$deb" Recommends | grep -qx 'quillet-convert' ||
-    { echo "package: quillet does not recommend quillet-convert"; exit 1; }
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = "quillet-convert, qt6-wayland" ] ||
+    { echo "package: quillet recommends '$recommends', not quillet-convert and qt6-wayland"; exit 1; }
 
 # The converter's package: the program, its page and its documents, and no GUI library.
 contents=$(dpkg-deb -c "$convert_deb" | awk '{print $NF}')
@@ -59,8 +59,6 @@ echo "package: quillet-convert as expected; depends on $depends"
 # it and below any next release (cmake/release.cmake), so that installing it replaces the release.
 release=$(dpkg-parsechangelog -l src/resources/changelog -S Version)
 day=$(date -u -d "$(dpkg-parsechangelog -l src/resources/changelog -S Date)" +%Y-%m-%d)
-grep -qF "<release version=\"$release\" date=\"$day\">" "$build/src/org.quillet.Quillet.metainfo.xml" ||
-    { echo "package: the metainfo's release is not $release of $day"; exit 1; }
 [ "$(grep -m 1 '^## [0-9]' CHANGELOG.md)" = "## $release ($day)" ] ||
     { echo "package: CHANGELOG.md's latest release is not '## $release ($day)'"; exit 1; }
 after=$(git rev-list --count HEAD "^$(git log -1 --format=%H -- src/resources/changelog)")
@@ -77,6 +75,8 @@ else
         exit 1
     fi
 fi
+grep -qF "<release version=\"$version\" date=\"$day\">" "$build/src/org.quillet.Quillet.metainfo.xml" ||
+    { echo "package: the metainfo's release is not $version of $day"; exit 1; }
 for package in "${debs[@]}"; do
     [ "$(dpkg-deb -f "$package" Version)" = "$version" ] ||
         { echo "package: $package is version $(dpkg-deb -f "$package" Version), not $version"; exit 1; }
@@ -84,14 +84,30 @@ done
 echo "package: release $release of $day in the changelog, the metainfo and CHANGELOG.md;" \
     "$after commits after it: version $version"
 
-echo "package: lintian -I --pedantic"
-lintian -I --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "${debs[@]}" \
-    2> >(grep -v 'running with root privileges is not recommended' >&2)
-echo "package: lintian: no tags"
-echo "package: desktop-file-validate"
-desktop-file-validate src/resources/org.quillet.Quillet.desktop
-echo "package: appstreamcli validate"
-appstreamcli validate --no-net --pedantic "$build/src/org.quillet.Quillet.metainfo.xml"
+bash scripts/package_lint.sh "$build"
+
+# A tree that is no checkout, as `git archive` makes one and as one copied without it: each says
+# it is not the release, and sorts above it and below the next.
+bare=$(mktemp -d /var/tmp/quillet-bare.XXXXXX)
+trap 'rm -rf "$bare"' EXIT
+git archive HEAD | tar -x -C "$bare"
+next=${release%.*}.$((${release##*.} + 1))~
+for tree in archive copy; do
+    # shellcheck disable=SC2016 # the placeholder itself
+    [ $tree = archive ] || printf '$Format:%%H$\n' >"$bare/cmake/archived_commit"
+    shown=$(cmake -S "$bare" -B "$bare/build" -DQUILLET_GUI=OFF -DBUILD_TESTING=OFF |
+        sed -n 's/^-- Quillet //p')
+    rm -rf "$bare/build"
+    want=$release+git
+    [ $tree = copy ] || want=$release+git.g$(git rev-parse HEAD | cut -c 1-12)
+    if [ "$shown" != "$want" ] || ! dpkg --compare-versions "$shown" gt "$release" ||
+        ! dpkg --compare-versions "$shown" lt "$next"; then
+        echo "package: a tree without git ($tree) builds '$shown', not $want between $release and $next"
+        exit 1
+    fi
+    echo "package: a tree without git ($tree) builds $shown"
+done
+rm -rf "$bare"
 
 # Another checkout of the commit, in another folder, its files of another date and made under
 # another umask, built without the compiler cache (it would hand over the first build's objects):

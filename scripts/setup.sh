@@ -28,6 +28,8 @@ packages=(
 if $ci; then
     packages+=(
         clang-format clang-tidy cppcheck shellcheck python3
+        # The README's ways of reading the output run in the tests where these are.
+        python3-pandas libreoffice-calc-nogui
         # The release's own clang and its libFuzzer (14 on Debian 12, 19 on 13): the unversioned
         # packages name the version each release has.
         clang libclang-rt-dev
