@@ -527,9 +527,6 @@ TEST_F(GenerateOutputTest, ProgressIsToldBeforeEachFileAndItsStopEndsTheRunThere
 // Removed while the run works, the output is not there to be replaced: the rows take its free
 // name and the run ends as it would have.
 TEST_F(GenerateOutputTest, AnOutputRemovedDuringTheRunGetsTheRowsAtItsName) {
-#ifdef _WIN32
-    SKIP_WITHOUT_POSIX("the Windows replacement tells the name no longer leads to the output");
-#endif
     write("JOB1.TXT", kJob1);
     write("JOB3.TXT", kJob3);
     test::writeFile(out, "earlier rows\r\n");
