@@ -306,7 +306,8 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
         writeBlocking(path, at.file);
         return {path, std::move(at.file), Way::New, identityOf(status)};
     }
-    if (inode_flags::forbidsChange(at.file)) {
+    // Only a file is asked: what a device makes of the question is the device's.
+    if (S_ISREG(status.st_mode) && inode_flags::forbidsChange(at.file)) {
         failOpen(path, false, EPERM, reasonOf(EPERM));
     }
     if (S_ISREG(status.st_mode) && status.st_nlink == 1 &&
