@@ -9,8 +9,11 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,11 +75,13 @@ struct Kept {
     gid_t group = 0;
     mode_t mode = 0;
     std::map<std::string, std::string> attributes;
+    int flags = -1;  // the inode's, where the file system keeps them
     bool operator==(const Kept&) const = default;
 };
 
 void PrintTo(const Kept& kept, std::ostream* out) {
-    *out << kept.owner << ':' << kept.group << " mode " << std::oct << kept.mode << std::dec;
+    *out << kept.owner << ':' << kept.group << " mode " << std::oct << kept.mode << " flags "
+         << kept.flags << std::dec;
     for (const auto& [name, value] : kept.attributes) {
         *out << ' ' << name << '(' << value.size() << " bytes)";
     }
@@ -96,7 +101,24 @@ Kept keptOf(const std::string& path) {
         value.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         kept.attributes[names.c_str() + at] = value;
     }
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &kept.flags) != 0) {
+        kept.flags = -1;
+    }
+    ::close(file);
     return kept;
+}
+
+// "" once the file or folder has the inode flags added; why not where the file system has none.
+std::string addFlags(const std::string& path, int flags) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int has = 0;
+    const bool added = file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &has) == 0 &&
+                       (has |= flags, ::ioctl(file, FS_IOC_SETFLAGS, &has) == 0);
+    const std::string why =
+        std::string("the file system takes no such inode flags: ") + std::strerror(errno);
+    ::close(file);
+    return added ? std::string() : why;
 }
 
 // A POSIX ACL as the system keeps it in its attribute: a version, then each entry's tag,
@@ -132,6 +154,13 @@ std::string setAttribute(const std::string& path, const char* name, const std::s
     }
     return std::string("the file system takes no ") + name + ": " + std::strerror(errno);
 }
+
+// The capability cap_net_raw+ep as the system keeps it in security.capability: a revision with
+// the effective bit, then the permitted and inheritable sets, low words first.
+const std::string kNetRaw(
+    "\x01\x00\x00\x02\x00\x20\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00",
+    20);
 
 void ownAndMode(const std::string& path, uid_t owner, gid_t group, mode_t mode) {
     ASSERT_EQ(::chown(path.c_str(), owner, group), 0) << std::strerror(errno);
@@ -206,6 +235,31 @@ const KeepCase kKeepCases[] = {
          return setAttribute(folder, "system.posix_acl_default", kNobodyMayWrite);
      },
      OutputFile::Way::Replacing},
+    // The system clears both bits as a user without CAP_FSETID writes the new file.
+    {"ASetuidAndSetgidFileReplacedByItsOwner", Presser::Nobody, true,
+     [](const std::string& folder, const std::string& file) {
+         ownAndMode(folder, kNobody, kNogroup, 0755);
+         ownAndMode(file, kNobody, kNogroup, 06755);
+         return std::string();
+     },
+     OutputFile::Way::Replacing},
+    // The system drops a file's capability at every write, root's too.
+    {"AFileCapability", Presser::Us, true,
+     [](const std::string&, const std::string& file) {
+         return setAttribute(file, "security.capability", kNetRaw);
+     },
+     OutputFile::Way::Replacing},
+    {"NoAtimeAndNoDumpFlags", Presser::Us, false,
+     [](const std::string&, const std::string& file) {
+         return addFlags(file, FS_NOATIME_FL | FS_NODUMP_FL);
+     },
+     OutputFile::Way::Replacing},
+    // A new file takes such flags from its folder: not what the old file had.
+    {"AFolderWhoseFlagsTheOutputHasNot", Presser::Us, false,
+     [](const std::string& folder, const std::string&) {
+         return addFlags(folder, FS_NOATIME_FL | FS_NODUMP_FL);
+     },
+     OutputFile::Way::Replacing},
     // Nobody may give a new file root as its owner: the file itself is written.
     {"AFileOfAnotherUserInAFolderAnyoneWrites", Presser::Nobody, true,
      [](const std::string& folder, const std::string& file) {
@@ -253,6 +307,22 @@ TEST_P(KeepTest, TheNewRowsKeepEverythingTheOutputHadOrAreWrittenInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, KeepTest, testing::ValuesIn(kKeepCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// As the user who runs it, not root, who alone writes without the system clearing the bits.
+TEST(PermissionsTest, ASetuidAndSetgidOutputKeepsBothBitsAfterTheRowsAreWritten) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root's writes clear no bits; CTest runs this as nobody";
+    }
+    for (const auto& steps : bothWays()) {
+        test::TempDir dir;
+        const std::string file = dir.file("out.csv");
+        test::writeFile(file, kOld);
+        ASSERT_EQ(::chmod(file.c_str(), 06755), 0) << std::strerror(errno);
+        const Kept before = keptOf(file);
+        EXPECT_EQ(press(file, *steps), OutputFile::Way::Replacing);
+        EXPECT_EQ(keptOf(file), before);
+    }
+}
 
 // 250 bytes: a new file named after the output would pass the file system's limit of 255.
 TEST(OutputFileTest, ANameNearTheLimitIsReplacedAgainAndAgain) {
@@ -403,6 +473,99 @@ TEST(OutputFileTest, AFailureBeforeTheRenameKeepsTheOldOutputAndTellsWhy) {
                           ": another file took its name during the run, and was left as it is");
         }
         EXPECT_EQ(test::readFile(file), "their rows\r\n");
+        EXPECT_EQ(entriesOf(dir.folder()), std::set<std::string>{"out.csv"});
+    }
+}
+
+struct RemovedBeforeTheRename : OutputFile::Steps {
+    RemovedBeforeTheRename(bool withoutName, std::string output)
+        : unnamed(withoutName), file(std::move(output)) {}
+    bool unnamedFiles() override { return unnamed; }
+    void beforeRename() override { fs::remove(file); }
+    bool unnamed;
+    std::string file;
+};
+
+// Nothing is at the name to be replaced, and nothing else came to it: the rows take it.
+TEST(OutputFileTest, AnOutputRemovedBeforeTheRenameGetsTheRowsAtItsName) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        test::TempDir dir;
+        const std::string file = dir.file("out.csv");
+        test::writeFile(file, kOld);
+        RemovedBeforeTheRename removed(unnamed, file);
+        EXPECT_EQ(press(file, removed), OutputFile::Way::Replacing);
+        EXPECT_EQ(test::readFile(file), kRows);
+        EXPECT_EQ(entriesOf(dir.folder()), std::set<std::string>{"out.csv"});
+    }
+}
+
+// Clears the inode flags it was given as it goes, so that the folder can be removed.
+class Flagged {
+public:
+    Flagged(std::string path, int flags) : path_(std::move(path)), flags_(flags) {
+        why_ = addFlags(path_, flags_);
+    }
+    ~Flagged() {
+        const int file = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int has = 0;
+        if (file >= 0 && ::ioctl(file, FS_IOC_GETFLAGS, &has) == 0) {
+            has &= ~flags_;
+            ::ioctl(file, FS_IOC_SETFLAGS, &has);
+        }
+        ::close(file);
+    }
+    Flagged(const Flagged&) = delete;
+    Flagged& operator=(const Flagged&) = delete;
+    const std::string& why() const { return why_; }
+
+private:
+    std::string path_;
+    int flags_;
+    std::string why_;
+};
+
+// Neither can be emptied or replaced: refused as the run starts, not after its work.
+TEST(OutputFileTest, AnAppendOnlyOrImmutableOutputIsRefusedUntouched) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root marks files append-only or immutable";
+    }
+    for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+        SCOPED_TRACE(flag);
+        test::TempDir dir;
+        const std::string file = dir.file("out.csv");
+        test::writeFile(file, kOld);
+        const Flagged flagged(file, flag);
+        if (!flagged.why().empty()) {
+            GTEST_SKIP() << flagged.why();
+        }
+        try {
+            OutputFile::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(),
+                      "Cannot create output file " + file + ": Operation not permitted");
+        }
+        EXPECT_EQ(test::readFile(file), kOld);
+        EXPECT_EQ(entriesOf(dir.folder()), std::set<std::string>{"out.csv"});
+    }
+}
+
+// A new file could be made there but never take the output's name, nor be removed again.
+TEST(OutputFileTest, AnOutputInAnAppendOnlyFolderIsWrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root marks folders append-only";
+    }
+    test::TempDir dir;
+    const std::string file = dir.file("out.csv");
+    test::writeFile(file, kOld);
+    const Flagged flagged(dir.folder(), FS_APPEND_FL);
+    if (!flagged.why().empty()) {
+        GTEST_SKIP() << flagged.why();
+    }
+    for (const auto& steps : bothWays()) {
+        EXPECT_EQ(press(file, *steps), OutputFile::Way::InPlace);
+        EXPECT_EQ(test::readFile(file), kRows);
         EXPECT_EQ(entriesOf(dir.folder()), std::set<std::string>{"out.csv"});
     }
 }

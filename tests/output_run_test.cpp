@@ -524,6 +524,27 @@ TEST_F(GenerateOutputTest, ProgressIsToldBeforeEachFileAndItsStopEndsTheRunThere
     EXPECT_TRUE(refused.told.empty());
 }
 
+// Removed while the run works, the output is not there to be replaced: the rows take its free
+// name and the run ends as it would have.
+TEST_F(GenerateOutputTest, AnOutputRemovedDuringTheRunGetsTheRowsAtItsName) {
+    write("JOB1.TXT", kJob1);
+    write("JOB3.TXT", kJob3);
+    test::writeFile(out, "earlier rows\r\n");
+    test::RecordingProgress removing;
+    removing.act = [&](int done) {
+        if (done == 1) {
+            std::filesystem::remove(out);
+        }
+        return true;
+    };
+    test::ScriptedMessages boxes;
+    GenerateOutput({"JOB1.TXT", "JOB3.TXT"}, dir.folder(), out, FileSystemObject(), boxes,
+                   removing);
+    EXPECT_EQ(boxes.shown,
+              std::vector{summary("Import completed successfully, file(s) processed = 2")});
+    EXPECT_EQ(test::readFile(out), kJob1Row + kJob3Row);
+}
+
 // A progress window goes as the run ends, before the message that says how, whichever it is;
 // it stays over a question.
 TEST_F(GenerateOutputTest, TheProgressWindowGoesBeforeTheMessageThatEndsTheRun) {

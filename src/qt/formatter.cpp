@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -67,6 +68,21 @@ QIcon iconOfEverySize() {
     return icon;
 }
 
+// Enter on a focused button presses it, as buttons on Windows do; no button is a default, so
+// Enter anywhere else presses none.
+bool pressedByEnter(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button == nullptr || event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+        return false;
+    }
+    button->click();
+    return true;
+}
+
 // Assistive technology sees a plain widget as a client area; ours is the program's frame.
 QAccessibleInterface* frameOf(const QString& /*className*/, QObject* object) {
     auto* window = dynamic_cast<Formatter*>(object);
@@ -116,6 +132,7 @@ Formatter::Formatter(MessageService& boxes, CommonDialog& dialog, QWidget* paren
         if (auto* button = qobject_cast<QPushButton*>(made)) {
             connect(button, &QPushButton::clicked, this,
                     [this, action = control.action] { flow_.perform(action); });
+            button->installEventFilter(this);
         }
     }
     txtInputFile = child<QLineEdit>("txtInputFile");
@@ -202,6 +219,9 @@ void Formatter::dropEvent(QDropEvent* event) {
 }
 
 bool Formatter::eventFilter(QObject* watched, QEvent* event) {
+    if (pressedByEnter(watched, event)) {
+        return true;
+    }
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
         return QWidget::eventFilter(watched, event);

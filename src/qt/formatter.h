@@ -28,6 +28,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     /// Takes drags of files into the two text boxes; other drags, of text, stay the boxes' own.
+    /// Enter on a focused button presses it.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include "system/inode_flags_posix.h"
+
 namespace {
 
 constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kCapability = "security.capability";
 
 // A file's extended attributes' names, each ending in NUL; nothing when they cannot be listed.
 std::optional<std::string> attributesOf(const FileHandle& file) {
@@ -82,6 +85,9 @@ bool makeLike(const FileHandle& made, const FileHandle& old, const struct stat& 
         ::fremovexattr(made.get(), kAccessAcl) != 0) {
         return false;
     }
+    if (!inode_flags::giveFlags(made, old)) {
+        return false;
+    }
     // Last: the fchown and an ACL clear the setuid and setgid bits, and the system drops those it
     // does not let us set without a word.
     if (::fchmod(made.get(), like.st_mode & 07777) != 0 || ::fstat(made.get(), &now) != 0) {
@@ -89,4 +95,22 @@ bool makeLike(const FileHandle& made, const FileHandle& old, const struct stat& 
     }
     return now.st_uid == like.st_uid && now.st_gid == like.st_gid &&
            (now.st_mode & 07777) == (like.st_mode & 07777);
+}
+
+int giveBackAfterWrites(const FileHandle& made, const FileHandle& old) {
+    if (::fgetxattr(old.get(), kCapability, nullptr, 0) >= 0) {
+        if (!copyAttribute(old, made, kCapability)) {
+            return errno != 0 ? errno : EIO;
+        }
+    } else if (errno != ENODATA && errno != ENOTSUP) {
+        return errno;
+    }
+    struct stat like {};
+    struct stat now {};
+    if (::fstat(old.get(), &like) != 0 || ::fchmod(made.get(), like.st_mode & 07777) != 0 ||
+        ::fstat(made.get(), &now) != 0) {
+        return errno;
+    }
+    // The bits the system drops without a word: the new file would not be what the old was.
+    return (now.st_mode & 07777) == (like.st_mode & 07777) ? 0 : EPERM;
 }

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "messages/messages.h"
 #include "system/file_likeness_posix.h"
+#include "system/inode_flags_posix.h"
 #include "system/output_file.h"
 #include "system/signal_cleanup.h"
 
@@ -230,10 +232,48 @@ int readyToRename(FileHandle& file, const FileHandle& folder, std::string& name,
     return steps.close(file) ? 0 : (errno != 0 ? errno : EIO);
 }
 
-bool stillLeadsTo(const FileHandle& folder, const std::string& name, const FileIdentity& file) {
+enum class AtName { Output, Nothing, Another };
+
+// What the output's name leads to as the rows are about to take its place.
+AtName whatIsAt(const FileHandle& folder, const std::string& name, const FileIdentity& file) {
     struct stat status {};
-    return ::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           identityOf(status) == file;
+    if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? AtName::Nothing : AtName::Another;
+    }
+    return identityOf(status) == file ? AtName::Output : AtName::Another;
+}
+
+// The new file to a name that was free when looked at, and only while it is: 0, EEXIST when
+// another file came to it meanwhile, or the reason it failed.
+int moveToFreeName(const FileHandle& folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder.get(), from.c_str(), folder.get(), to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
+    }
+    // Where the file system takes no such rename (NFS, CIFS), a link too is made only at a free
+    // name.
+    if (::linkat(folder.get(), from.c_str(), folder.get(), to.c_str(), 0) != 0) {
+        return errno;
+    }
+    return ::unlinkat(folder.get(), from.c_str(), 0) == 0 ? 0 : errno;
+}
+
+// The new file to the output's name: 0, EEXIST when another file has taken the name, or the
+// reason it failed.
+int moveToOutputName(const FileHandle& folder, const std::string& from, const std::string& to,
+                     const FileIdentity& output) {
+    switch (whatIsAt(folder, to, output)) {
+        case AtName::Output:
+            return ::renameat(folder.get(), from.c_str(), folder.get(), to.c_str()) == 0 ? 0
+                                                                                         : errno;
+        case AtName::Nothing:  // removed during the run: nothing is replaced
+            return moveToFreeName(folder, from, to);
+        case AtName::Another:
+            break;
+    }
+    return EEXIST;
 }
 
 // The rename on disk too, so that a power loss leaves the old rows or the new, never an empty
@@ -266,8 +306,12 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
         writeBlocking(path, at.file);
         return {path, std::move(at.file), Way::New, identityOf(status)};
     }
+    // Only a file is asked: what a device makes of the question is the device's.
+    if (S_ISREG(status.st_mode) && inode_flags::forbidsChange(at.file)) {
+        failOpen(path, false, EPERM, reasonOf(EPERM));
+    }
     if (S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-        !isMountPoint(at.folder, at.file, status)) {
+        !isMountPoint(at.folder, at.file, status) && inode_flags::folderLetsGo(at.folder)) {
         std::string name;
         FileHandle beside = newFileBeside(at.folder, at.file, status, steps, name);
         if (beside.get() >= 0) {
@@ -307,20 +351,22 @@ void OutputFile::commit(std::uint64_t size) {
         }
         return;
     }
+    if (const int error = giveBackAfterWrites(handle_, replaced_)) {
+        abandon();
+        failWrite(path_, error);
+    }
     if (const int error = readyToRename(handle_, folder_, temporary_, *steps_)) {
         abandon();
         failWrite(path_, error);
     }
     steps_->beforeRename();
-    if (!stillLeadsTo(folder_, target_, identity_)) {
+    if (const int error = moveToOutputName(folder_, temporary_, target_, identity_)) {
         abandon();
-        throw Failure(failure_number::kPathFileAccess,
-                      "Cannot write output file " + path_ +
-                          ": another file took its name during the run, and was left as it is");
-    }
-    if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), target_.c_str()) != 0) {
-        const int error = errno;
-        abandon();
+        if (error == EEXIST) {
+            throw Failure(failure_number::kPathFileAccess,
+                          "Cannot write output file " + path_ +
+                              ": another file took its name during the run, and was left as it is");
+        }
         failWrite(path_, error);
     }
     signal_cleanup::release(folder_.get());

@@ -204,6 +204,21 @@ bool heldForAMoment(DWORD error) {
            error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
 
+// The output was removed during the run: the new file takes its free name, never one another
+// file came to meanwhile, without the marks it had while it was the run's. Whether it did.
+bool tookFreeName(const std::string& path, const std::wstring& replacement,
+                  const std::wstring& name, std::string& temporary) {
+    if (!::MoveFileExW(replacement.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return false;
+    }
+    temporary.clear();
+    const DWORD marked = markAs(name, 0);
+    if (marked != ERROR_SUCCESS) {
+        failWriting(path, marked, "the rows took its place, but it could not be shown again: ");
+    }
+    return true;
+}
+
 // The new file takes the output's place: after it, the output's name leads to the new rows, or
 // to the old output untouched, or the failure says where both files are. `temporary` is cleared
 // once the new file is no longer to be dropped.
@@ -211,6 +226,10 @@ void replaceOutput(const std::string& path, const FileIdentity& identity,
                    const std::wstring& replaced, std::string& temporary) {
     const std::wstring replacement = wideOf(temporary);
     const DWORD attributes = ::GetFileAttributesW(replaced.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
+        tookFreeName(path, replacement, replaced, temporary)) {
+        return;
+    }
     if (identityAtName(replaced) != identity || attributes == INVALID_FILE_ATTRIBUTES) {
         throw Failure(failure_number::kDeviceIo,
                       "Cannot write output file " + path +

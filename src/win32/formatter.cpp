@@ -207,12 +207,29 @@ int Formatter::run() {  // NOLINT(readability-make-member-function-const)
     return static_cast<int>(message.wParam);
 }
 
+// Enter, which the dialog manager hands on as IDOK where the focused button is not drawn as the
+// default (the focus came by a click, not by Tab): it presses the focused button all the same,
+// and in a text box nothing.
+void Formatter::pressFocusedButton() {
+    const HWND focus = ::GetFocus();
+    for (std::size_t i = 0; i < form::kControls.size(); ++i) {
+        if (controls_[i] == focus && form::kControls[i].kind == form::Kind::Button) {
+            flow_.perform(form::kControls[i].action);
+            return;
+        }
+    }
+}
+
 std::optional<LRESULT> Formatter::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (const auto answer = focus_.handle(window, message, w)) {
         return answer;
     }
     switch (message) {
         case WM_COMMAND: {
+            if (LOWORD(w) == IDOK) {
+                pressFocusedButton();
+                return 0;
+            }
             const int index = LOWORD(w) - kFirstId;
             if (HIWORD(w) != BN_CLICKED || index < 0 ||
                 index >= static_cast<int>(form::kControls.size())) {

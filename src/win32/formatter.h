@@ -47,6 +47,8 @@ private:
     void exitProgram() override;
     /// Files dropped from Explorer: on the output box its one file, elsewhere the input selection.
     void dropFiles(HDROP drop);
+    /// What Enter does: presses the button that has the focus, if one has it.
+    void pressFocusedButton();
 
     // First made, last gone: the screen readers' descriptions are COM's.
     win32::ComApartment com_;

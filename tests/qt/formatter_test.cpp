@@ -163,6 +163,21 @@ TEST_F(FormatterTest, EnterInATextBoxPressesNoButton) {
     EXPECT_TRUE(window.isVisible());
 }
 
+// As on Windows: a focused button is pressed by Enter, on either keyboard block, and by Space.
+TEST_F(FormatterTest, EnterOrSpaceOnAFocusedButtonPressesIt) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* import = find("cmdImport");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        boxes.shown.clear();
+        import->setFocus();
+        QTest::keyClick(import, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
+    }
+}
+
 // Every size the desktop installs: a task switcher scales none up.
 TEST_F(FormatterTest, IconHasEveryInstalledSizeInBlackWhiteAndBlue) {
     const QIcon icon = window.windowIcon();

@@ -245,6 +245,49 @@ TEST_F(FormatterWin32Test, TextBoxesTakeTextOfAnyLength) {
     }
 }
 
+// A key pressed and let go on `control`, handed on as the window's loop hands keys on.
+void pressKey(HWND window, HWND control, WPARAM key) {
+    for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG sent{control, message, key, message == WM_KEYUP ? 0xC0000001 : 1, 0, {}};
+        if (!::IsDialogMessageW(window, &sent)) {
+            ::TranslateMessage(&sent);
+            ::DispatchMessageW(&sent);
+        }
+    }
+    MSG left{};
+    while (::PeekMessageW(&left, nullptr, 0, 0, PM_REMOVE)) {
+        if (!::IsDialogMessageW(window, &left)) {
+            ::TranslateMessage(&left);
+            ::DispatchMessageW(&left);
+        }
+    }
+}
+
+// As in the Qt window: Enter or Space on a focused button presses it, however the focus came
+// there; Enter in a text box presses none.
+TEST_F(FormatterWin32Test, EnterOrSpaceOnAFocusedButtonPressesIt) {
+    const HWND import = window.control("cmdImport");
+    for (const bool tabbed : {false, true}) {
+        for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}}) {
+            SCOPED_TRACE(std::to_string(key) + (tabbed ? " tabbed" : " focused"));
+            boxes.shown.clear();
+            if (tabbed) {
+                ::SetFocus(window.control("txtInputFile"));
+                pressKey(window.window(), window.control("txtInputFile"), VK_TAB);
+            } else {
+                ::SetFocus(import);
+            }
+            ASSERT_EQ(::GetFocus(), import);
+            pressKey(window.window(), import, key);
+            EXPECT_EQ(boxes.shown, std::vector{messages::noInputFiles()});
+        }
+    }
+    boxes.shown.clear();
+    ::SetFocus(window.control("txtOutputFile"));
+    pressKey(window.window(), window.control("txtOutputFile"), VK_RETURN);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 // The window and its real message box, as the user meets them.
 class FormatterWin32BoxTest : public testing::Test {
 protected:
@@ -379,6 +422,54 @@ TEST_F(FormatterWin32Test, TheIconComesInTheSizesTheScreenShows) {
         widths.push_back(width == 0 ? 256 : width);
     }
     EXPECT_EQ(widths, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
+}
+
+// The program's icon as drawn: each picture but the 256-pixel PNG in 256 colours, and what the
+// 16 and 32-pixel ones show in black, white and blue only.
+TEST(FormatterWin32IconTest, ThePicturesHave256ColoursAndShowBlackWhiteAndBlueOnly) {
+    const HRSRC found = ::FindResourceW(nullptr, L"IDI_ICON1", RT_GROUP_ICON);
+    ASSERT_NE(found, nullptr);
+    const auto* directory =
+        static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
+    for (int i = 0; i < directory[4]; ++i) {
+        const BYTE* entry = directory + 6 + 14 * i;
+        const int width = entry[0] == 0 ? 256 : entry[0];
+        SCOPED_TRACE(width);
+        const WORD id = static_cast<WORD>(entry[12] | (entry[13] << 8));
+        const HRSRC picture = ::FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_ICON);
+        ASSERT_NE(picture, nullptr);
+        const auto* bytes =
+            static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, picture)));
+        if (width == 256) {
+            EXPECT_EQ(std::memcmp(bytes, "\x89PNG", 4), 0);
+            continue;
+        }
+        BITMAPINFOHEADER header{};
+        std::memcpy(&header, bytes, sizeof header);
+        EXPECT_EQ(header.biBitCount, 8);
+        if (header.biBitCount != 8 || (width != 16 && width != 32)) {
+            continue;
+        }
+        const BYTE* palette = bytes + header.biSize;  // blue, green, red, unused
+        const BYTE* pixels = palette + 4 * (header.biClrUsed != 0 ? header.biClrUsed : 256);
+        const int stride = (width + 3) / 4 * 4;
+        const BYTE* mask = pixels + stride * width;
+        const int maskStride = (width + 31) / 32 * 4;
+        int odd = 0;
+        for (int y = 0; y < width; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if ((mask[y * maskStride + x / 8] & (0x80 >> (x % 8))) != 0) {
+                    continue;  // transparent
+                }
+                const BYTE* colour = palette + 4 * pixels[y * stride + x];
+                const bool black = colour[0] == 0 && colour[1] == 0 && colour[2] == 0;
+                const bool white = colour[0] == 255 && colour[1] == 255 && colour[2] == 255;
+                const bool blue = colour[0] == 255 && colour[1] == 0 && colour[2] == 0;
+                odd += black || white || blue ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(odd, 0) << "pixels of another colour";
+    }
 }
 
 // What a screen reader asks each control for, the way it asks: through its accessible object.
