@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include <sys/stat.h>
 
+#include "messages/messages.h"
 #include "system/utf16_win32.h"
 
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
@@ -26,9 +28,13 @@ FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
             (std::uint64_t{got.nFileIndexHigh} << 32) | got.nFileIndexLow};
 }
 
-// The C library's own mapping, for the errors a file's open, read or write can end in, and a few
-// it leaves as EINVAL that say plainly what they are.
-int errnoOf(DWORD error) {
+namespace {
+
+// The C library's numbering of the errors a file's open, read or write can end in, and a few it
+// leaves as EINVAL that say plainly what they are: the input's and a write's words are the
+// runtime's words for them, which the program has shown from its first release. The number only
+// finds the words; what a failure is numbered is decided from the system's own error.
+int runtimeNumberOf(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -41,8 +47,6 @@ int errnoOf(DWORD error) {
             return ENOENT;
         case ERROR_TOO_MANY_OPEN_FILES:
             return EMFILE;
-        case ERROR_SHARING_VIOLATION:
-            return EBUSY;  // held open by another program: reasonOf gives the system's words
         case ERROR_ACCESS_DENIED:
         case ERROR_LOCK_VIOLATION:
         case ERROR_NETWORK_ACCESS_DENIED:
@@ -70,6 +74,12 @@ int errnoOf(DWORD error) {
         default:
             return EINVAL;
     }
+}
+
+}  // namespace
+
+SystemError outputErrorOf(DWORD error) {
+    return {error, systemTextOf(error) + " (system error " + std::to_string(error) + ")"};
 }
 
 std::wstring systemPath(const std::string& path) {
@@ -102,10 +112,6 @@ std::wstring systemPath(const std::string& path) {
     return std::wstring(kLong) + full;
 }
 
-HANDLE nativeOf(const FileHandle& file) {
-    return reinterpret_cast<HANDLE>(file.get());
-}
-
 namespace {
 
 // What NtQueryInformationFile's class for everything at once puts first; the name after it is not
@@ -136,18 +142,36 @@ extern "C" NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES attribute
                                                     PFILE_NETWORK_OPEN_INFORMATION information);
 constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE, as every Win32 call asks
 
+// A path in the NT form the system wrote for us, freed with the function it names for that.
+struct NtPathName {
+    NtPathName() = default;
+    NtPathName(const NtPathName&) = delete;
+    NtPathName& operator=(const NtPathName&) = delete;
+    ~NtPathName() {
+        if (text.Buffer != nullptr) {
+            ::RtlFreeUnicodeString(&text);
+        }
+    }
+    UNICODE_STRING text{};
+};
+
 // One call reads or writes at most this much: the count is a DWORD.
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
 }  // namespace
 
-bool FileHandle::close() {
-    const NativeHandle handle = std::exchange(handle_, -1);
-    if (handle < 0 || ::CloseHandle(reinterpret_cast<HANDLE>(handle))) {
-        return true;
+static_assert(std::is_same_v<NativeError, DWORD> && std::is_same_v<FileTraits::Native, HANDLE>);
+
+void FileTraits::free(Native handle) {
+    ::CloseHandle(handle);
+}
+
+std::optional<SystemError> FileHandle::close() {
+    const HANDLE handle = release();
+    if (handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle)) {
+        return std::nullopt;
     }
-    errno = errnoOf(::GetLastError());
-    return false;
+    return file_io::lastError();
 }
 
 void ignoreWriteSignals() {}  // Windows ends no process for a failed write
@@ -180,14 +204,17 @@ namespace file_io {
 // while the run holds it, but none may rename another file over it: that is why a file is
 // opened ahead of its turn only when it is small enough to be read whole and closed at once.
 FileHandle openForReading(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoOf(::GetLastError());
-        return FileHandle();
+    return FileHandle(::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+OrError<FileHandle> tryOpenForReading(const std::string& path) {
+    FileHandle file = openForReading(path);
+    if (!file) {
+        return lastError();
     }
-    return FileHandle(reinterpret_cast<NativeHandle>(handle));
+    return file;
 }
 
 std::int64_t now() {
@@ -199,41 +226,38 @@ std::int64_t now() {
 // Windows holds no file ahead that it has not read whole, so nothing asks.
 void readSoon(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
 
-long long readSome(const FileHandle& file, char* into, std::size_t size) {
+OrError<std::size_t> readSome(const FileHandle& file, char* into, std::size_t size) {
     DWORD got = 0;
-    if (!::ReadFile(nativeOf(file), into, static_cast<DWORD>(std::min(size, kMostAtOnce)), &got,
+    if (!::ReadFile(file.get(), into, static_cast<DWORD>(std::min(size, kMostAtOnce)), &got,
                     nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-            return 0;  // the writer has gone: the end, as the C library says
+            return std::size_t{0};  // the writer has gone: the end, as the C library says
         }
-        errno = errnoOf(error);
-        return -1;
+        return errorOf(error);
     }
-    return got;
+    return std::size_t{got};
 }
 
-long long writeSome(const FileHandle& file, const char* from, std::size_t size) {
+OrError<std::size_t> writeSome(const FileHandle& file, const char* from, std::size_t size) {
     DWORD wrote = 0;
-    if (!::WriteFile(nativeOf(file), from, static_cast<DWORD>(std::min(size, kMostAtOnce)), &wrote,
+    if (!::WriteFile(file.get(), from, static_cast<DWORD>(std::min(size, kMostAtOnce)), &wrote,
                      nullptr)) {
-        errno = errnoOf(::GetLastError());
-        return -1;
+        return lastError();
     }
-    return wrote;
+    return std::size_t{wrote};
 }
 
 // One information call for kind, size and file index: the volume, which the system's own
 // GetFileInformationByHandle also asks for, costs more than the open itself under Wine, and is
-// asked by sameFile only of a file whose index matches. Measured once under Wine 8, 1,000 small
-// files opened and closed (medians of 7, 2026-12-17): 0.12 s alone, 0.26 s with this call,
-// 0.87 s with GetFileInformationByHandle instead; a figure of Wine, none of Windows exists.
-std::optional<FileStatus> statusOf(const FileHandle& file) {
-    const HANDLE handle = nativeOf(file);
+// asked by sameFile only of a file whose index matches. Under Wine 8, 1,000 small
+// files opened and closed, is the benchmark (bench/wine_cost.sh; its figures in
+// bench/FIGURES.md); a figure of Wine, none of Windows exists.
+OrError<FileStatus> statusOf(const FileHandle& file) {
+    const HANDLE handle = file.get();
     const DWORD type = ::GetFileType(handle);
     if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
-        errno = errnoOf(::GetLastError());
-        return std::nullopt;
+        return lastError();
     }
     if (type != FILE_TYPE_DISK) {
         return FileStatus{FileKind::Other, 0, {}};
@@ -246,8 +270,7 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
         BY_HANDLE_FILE_INFORMATION info{};
         const FileIdentity identity = identityOf(handle, &info);
         if (identity == FileIdentity{}) {
-            errno = errnoOf(::GetLastError());
-            return std::nullopt;
+            return lastError();
         }
         // No change time here: the write time stands for both.
         const std::int64_t written = unitsOf(info.ftLastWriteTime);
@@ -268,7 +291,7 @@ bool sameFile(const FileHandle& file, const FileIdentity& known, const FileIdent
     if (known.inode != other.inode) {
         return false;
     }
-    return known.device != 0 ? known.device == other.device : identityOf(nativeOf(file)) == other;
+    return known.device != 0 ? known.device == other.device : identityOf(file.get()) == other;
 }
 
 // Through statusAt, not the C library's stat, which takes the "?" of a long name for a wildcard.
@@ -280,39 +303,111 @@ std::optional<FileKind> kindAt(const std::string& path) {
     return status->kind;
 }
 
-std::string reasonOf(int error) {
-    if (error == EBUSY) {
-        return systemTextOf(ERROR_SHARING_VIOLATION);
+SystemError lastError() {
+    return errorOf(::GetLastError());
+}
+
+// Held open by another program: in the system's words, where the runtime's would say
+// "Permission denied".
+SystemError errorOf(NativeError code) {
+    if (code == ERROR_SHARING_VIOLATION) {
+        return {code, systemTextOf(code)};
     }
-    return std::strerror(error != 0 ? error : EIO);
+    return {code, std::strerror(code != ERROR_SUCCESS ? runtimeNumberOf(code) : EIO)};
+}
+
+namespace {
+
+bool isNotFound(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isDenied(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_NETWORK_ACCESS_DENIED:
+        case ERROR_CANNOT_MAKE:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_DRIVE_LOCKED:
+        case ERROR_CURRENT_DIRECTORY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool isMissing(const SystemError& error, const std::string& path) {
+    if (isNotFound(error.code) || error.code == ERROR_DIRECTORY) {
+        return true;
+    }
+    if (isDenied(error.code)) {
+        // A file that exists but cannot be read is a failure; one behind a folder the user may
+        // not enter cannot be seen at all.
+        const auto kind = kindAt(path);
+        return !kind || *kind == FileKind::Folder;
+    }
+    return isFolder(path);
+}
+
+std::int32_t openFailureNumber(const SystemError& error, bool reading) {
+    if (isNotFound(error.code)) {
+        return reading ? failure_number::kFileNotFound : failure_number::kPathNotFound;
+    }
+    if (error.code == ERROR_DIRECTORY) {
+        return failure_number::kPathNotFound;
+    }
+    // Held open by another program is denied too.
+    if (isDenied(error.code) || error.code == ERROR_SHARING_VIOLATION) {
+        return failure_number::kPermissionDenied;
+    }
+    return writeFailureNumber(error) == failure_number::kDiskFull ? failure_number::kDiskFull
+                                                                  : failure_number::kPathFileAccess;
+}
+
+std::int32_t writeFailureNumber(const SystemError& error) {
+    const bool full = error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL;
+    return full ? failure_number::kDiskFull : failure_number::kDeviceIo;
 }
 
 // The file is opened for its attributes only, which reads nothing of it and keeps no one from
 // it, so that its identity takes the same form as statusOf's.
 std::optional<FileStatus> statusAt(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(
+    const FileHandle file(::CreateFileW(
         systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
         return std::nullopt;
     }
-    const FileHandle file(reinterpret_cast<NativeHandle>(handle));
-    return statusOf(file);
+    auto status = statusOf(file);
+    return status ? std::optional(*status) : std::nullopt;
 }
 
 std::optional<FileStatus> versionAt(const std::string& path) {
-    UNICODE_STRING name{};
-    if (!::RtlDosPathNameToNtPathName_U(nativePath(path).c_str(), &name, nullptr, nullptr)) {
+    NtPathName name;
+    if (!::RtlDosPathNameToNtPathName_U(nativePath(path).c_str(), &name.text, nullptr, nullptr)) {
         return std::nullopt;
     }
     OBJECT_ATTRIBUTES attributes{};
     attributes.Length = sizeof attributes;
-    attributes.ObjectName = &name;
+    attributes.ObjectName = &name.text;
     attributes.Attributes = kCaseInsensitive;
     FILE_NETWORK_OPEN_INFORMATION information{};
-    const NTSTATUS status = ::NtQueryFullAttributesFile(&attributes, &information);
-    ::RtlFreeUnicodeString(&name);
-    if (status != 0) {
+    if (::NtQueryFullAttributesFile(&attributes, &information) != 0) {
         return std::nullopt;
     }
     return FileStatus{kindOf(information.FileAttributes),

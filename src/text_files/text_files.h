@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "text_files/read_ahead.h"
-#include "text_files/row_builder.h"
 #include "system/file_io.h"
 #include "system/output_file.h"
+#include "text_files/read_ahead.h"
+#include "text_files/row_builder.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
@@ -125,7 +125,7 @@ public:
     /// How the rows reach the output. In place, nothing has changed the output until
     /// emptyInPlace() empties it.
     OutputFile::Way way() const { return file_.way(); }
-    void emptyInPlace() { file_.empty(); }
+    void emptyInPlace() { file_.emptyInPlace(); }
     /// The output as the run found it.
     const FileIdentity& identity() const { return file_.identity(); }
 
