@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "system/file_errors.h"
 #include "system/native.h"
 #include "system/system_error.h"
 #include "system/unique_resource.h"
@@ -101,26 +102,6 @@ std::optional<FileStatus> versionAt(const std::string& path);
 
 /// Whether a folder is at the path.
 bool isFolder(const std::string& path);
-/// The error the system call that just failed left, with its words.
-SystemError lastError();
-/// The system's error numbered `code`, with its words; an unknown 0 reads as an I/O error.
-SystemError errorOf(NativeError code);
-/// Whether an input that failed to open with `error` counts as not there, as an existence test
-/// would see it.
-bool isMissing(const SystemError& error, const std::string& path);
-/// The failure number for a file that would not open for reading or writing.
-std::int32_t openFailureNumber(const SystemError& error, bool reading);
-/// The failure number for a write or close of the output that failed.
-std::int32_t writeFailureNumber(const SystemError& error);
-/// Throws the failure of a file that would not open, naming it and the system's words.
-[[noreturn]] void failOpen(const std::string& path, bool reading, const SystemError& error);
-/// The same for a reason of the program's own, such as "not a regular file".
-[[noreturn]] void failOpen(const std::string& path, bool reading, const std::string& reason);
-/// Throws the failure of a read of an input that failed.
-[[noreturn]] void failRead(const std::string& path, const SystemError& error);
-/// Throws the failure of a write or close of the output.
-[[noreturn]] void failWrite(const std::string& path, const SystemError& error);
-
 /// The cores this process may run on: a taskset or a container's cpuset leaves fewer than the
 /// machine has, which is what the standard library counts.
 unsigned usableCores();

@@ -28,60 +28,6 @@ FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
             (std::uint64_t{got.nFileIndexHigh} << 32) | got.nFileIndexLow};
 }
 
-namespace {
-
-// The C library's numbering of the errors a file's open, read or write can end in, and a few it
-// leaves as EINVAL that say plainly what they are: the input's and a write's words are the
-// runtime's words for them, which the program has shown from its first release. The number only
-// finds the words; what a failure is numbered is decided from the system's own error.
-int runtimeNumberOf(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_NO_MORE_FILES:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ENOENT;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return EMFILE;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_NETWORK_ACCESS_DENIED:
-        case ERROR_CANNOT_MAKE:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_DRIVE_LOCKED:
-        case ERROR_CURRENT_DIRECTORY:
-            return EACCES;
-        case ERROR_INVALID_HANDLE:
-            return EBADF;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-            return ENOMEM;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA:
-            return EPIPE;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_DIRECTORY:
-            return ENOTDIR;
-        default:
-            return EINVAL;
-    }
-}
-
-}  // namespace
-
-SystemError outputErrorOf(DWORD error) {
-    return {error, systemTextOf(error) + " (system error " + std::to_string(error) + ")"};
-}
-
 std::wstring systemPath(const std::string& path) {
     std::wstring given = wideOf(path);
     constexpr std::wstring_view kLong = L"\\\\?\\";
@@ -250,9 +196,8 @@ OrError<std::size_t> writeSome(const FileHandle& file, const char* from, std::si
 
 // One information call for kind, size and file index: the volume, which the system's own
 // GetFileInformationByHandle also asks for, costs more than the open itself under Wine, and is
-// asked by sameFile only of a file whose index matches. Under Wine 8, 1,000 small
-// files opened and closed, is the benchmark (bench/wine_cost.sh; its figures in
-// bench/FIGURES.md); a figure of Wine, none of Windows exists.
+// asked by sameFile only of a file whose index matches: bench/wine_cost.sh's small files are the
+// benchmark (its figures in bench/FIGURES.md), of Wine; none of Windows exists.
 OrError<FileStatus> statusOf(const FileHandle& file) {
     const HANDLE handle = file.get();
     const DWORD type = ::GetFileType(handle);
@@ -301,87 +246,6 @@ std::optional<FileKind> kindAt(const std::string& path) {
         return std::nullopt;
     }
     return status->kind;
-}
-
-SystemError lastError() {
-    return errorOf(::GetLastError());
-}
-
-// Held open by another program: in the system's words, where the runtime's would say
-// "Permission denied".
-SystemError errorOf(NativeError code) {
-    if (code == ERROR_SHARING_VIOLATION) {
-        return {code, systemTextOf(code)};
-    }
-    return {code, std::strerror(code != ERROR_SUCCESS ? runtimeNumberOf(code) : EIO)};
-}
-
-namespace {
-
-bool isNotFound(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_NO_MORE_FILES:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isDenied(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_NETWORK_ACCESS_DENIED:
-        case ERROR_CANNOT_MAKE:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_DRIVE_LOCKED:
-        case ERROR_CURRENT_DIRECTORY:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
-bool isMissing(const SystemError& error, const std::string& path) {
-    if (isNotFound(error.code) || error.code == ERROR_DIRECTORY) {
-        return true;
-    }
-    if (isDenied(error.code)) {
-        // A file that exists but cannot be read is a failure; one behind a folder the user may
-        // not enter cannot be seen at all.
-        const auto kind = kindAt(path);
-        return !kind || *kind == FileKind::Folder;
-    }
-    return isFolder(path);
-}
-
-std::int32_t openFailureNumber(const SystemError& error, bool reading) {
-    if (isNotFound(error.code)) {
-        return reading ? failure_number::kFileNotFound : failure_number::kPathNotFound;
-    }
-    if (error.code == ERROR_DIRECTORY) {
-        return failure_number::kPathNotFound;
-    }
-    // Held open by another program is denied too.
-    if (isDenied(error.code) || error.code == ERROR_SHARING_VIOLATION) {
-        return failure_number::kPermissionDenied;
-    }
-    return writeFailureNumber(error) == failure_number::kDiskFull ? failure_number::kDiskFull
-                                                                  : failure_number::kPathFileAccess;
-}
-
-std::int32_t writeFailureNumber(const SystemError& error) {
-    const bool full = error.code == ERROR_DISK_FULL || error.code == ERROR_HANDLE_DISK_FULL;
-    return full ? failure_number::kDiskFull : failure_number::kDeviceIo;
 }
 
 // The file is opened for its attributes only, which reads nothing of it and keeps no one from
