@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "messages/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -34,6 +35,19 @@ TEST(FileHandleTest, AMovedHandleClosesOnceWhereItWent) {
     EXPECT_EQ(third.close(), std::nullopt);
     EXPECT_FALSE(third);
     EXPECT_EQ(third.close(), std::nullopt) << "closing no handle is no failure";
+}
+
+// The error goes from the open that failed to the failure as a value: its words as the user
+// reads them, and the numbers an input and an output are reported with.
+TEST(SystemErrorTest, AFailedOpenCarriesItsWordsAndNumbersToTheFailure) {
+    test::TempDir dir;
+    const std::string path = dir.file("missing.txt");
+    const auto opened = file_io::tryOpenForReading(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text, "No such file or directory");
+    EXPECT_TRUE(file_io::isMissing(opened.error(), path));
+    EXPECT_EQ(file_io::openFailureNumber(opened.error(), true), failure_number::kFileNotFound);
+    EXPECT_EQ(file_io::openFailureNumber(opened.error(), false), failure_number::kPathNotFound);
 }
 
 TEST(FileIoTest, TellsFilesFoldersAndNothing) {
