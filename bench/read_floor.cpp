@@ -9,18 +9,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "system/file_io.h"
+
 int main() {
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     for (std::string name; std::getline(std::cin, name);) {
-        const int file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0) {
+        const FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file) {
             std::perror(name.c_str());
             return 1;
         }
-        while (::read(file, buffer.get(), kChunk) > 0) {
+        while (::read(file.get(), buffer.get(), kChunk) > 0) {
         }
-        ::close(file);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "system/file_io.h"
 #include "system/utf16_win32.h"
 
 int main(int argc, char** argv) {
@@ -24,17 +25,16 @@ int main(int argc, char** argv) {
     constexpr DWORD kChunk = 256 * 1024;  // as the run's read buffer
     std::vector<char> buffer(kChunk);
     for (const std::wstring& path : paths) {
-        const HANDLE file =
-            ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        const FileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) {
             std::fprintf(stderr, "cannot open a file: system error %lu\n", ::GetLastError());
             return 1;
         }
         DWORD got = 0;
-        while (::ReadFile(file, buffer.data(), kChunk, &got, nullptr) && got > 0) {
+        while (::ReadFile(file.get(), buffer.data(), kChunk, &got, nullptr) && got > 0) {
         }
-        ::CloseHandle(file);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "messages/messages.h"
 #include "test_support.h"
 
 namespace {
@@ -18,20 +19,35 @@ TEST(FileHandleTest, AMovedHandleClosesOnceWhereItWent) {
     test::writeFile(dir.file("a.txt"), "a");
     test::writeFile(dir.file("b.txt"), "b");
     FileHandle first = file_io::openForReading(dir.file("a.txt"));
-    ASSERT_GE(first.get(), 0);
+    ASSERT_TRUE(first);
     const auto handle = first.get();
     FileHandle second(std::move(first));
-    EXPECT_EQ(first.get(), -1);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
     EXPECT_EQ(second.get(), handle);
     FileHandle third = file_io::openForReading(dir.file("b.txt"));
     third = std::move(second);  // closes b.txt's handle
     EXPECT_EQ(third.get(), handle);
     char byte = 0;
-    EXPECT_EQ(file_io::readSome(third, &byte, 1), 1);
+    const auto got = file_io::readSome(third, &byte, 1);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, 1u);
     EXPECT_EQ(byte, 'a');
-    EXPECT_TRUE(third.close());
-    EXPECT_EQ(third.get(), -1);
-    EXPECT_TRUE(third.close()) << "closing no handle is no failure";
+    EXPECT_EQ(third.close(), std::nullopt);
+    EXPECT_FALSE(third);
+    EXPECT_EQ(third.close(), std::nullopt) << "closing no handle is no failure";
+}
+
+// The error goes from the open that failed to the failure as a value: its words as the user
+// reads them, and the numbers an input and an output are reported with.
+TEST(SystemErrorTest, AFailedOpenCarriesItsWordsAndNumbersToTheFailure) {
+    test::TempDir dir;
+    const std::string path = dir.file("missing.txt");
+    const auto opened = file_io::tryOpenForReading(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().text, "No such file or directory");
+    EXPECT_TRUE(file_io::isMissing(opened.error(), path));
+    EXPECT_EQ(file_io::openFailureNumber(opened.error(), true), failure_number::kFileNotFound);
+    EXPECT_EQ(file_io::openFailureNumber(opened.error(), false), failure_number::kPathNotFound);
 }
 
 TEST(FileIoTest, TellsFilesFoldersAndNothing) {
@@ -42,7 +58,7 @@ TEST(FileIoTest, TellsFilesFoldersAndNothing) {
     EXPECT_EQ(file_io::kindAt(dir.file("missing.txt")), std::nullopt);
     const FileHandle file = file_io::openForReading(dir.file("a.txt"));
     const auto status = file_io::statusOf(file);
-    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(status);
     EXPECT_EQ(status->kind, file_io::FileKind::Regular);
     EXPECT_EQ(status->size, 5u);
     EXPECT_NE(status->identity, FileIdentity{});

@@ -1,3 +1,4 @@
+#include "system/output_file_posix.h"
 #include "system/output_file.h"
 
 #include <array>
@@ -50,13 +51,13 @@ std::vector<std::unique_ptr<OutputFile::Steps>> bothWays() {
     return ways;
 }
 
-// One press: the rows written through the room and committed. How the output was written.
+// One press: the rows written and committed. How the output was written.
 OutputFile::Way press(const std::string& path, OutputFile::Steps& steps) {
     OutputFile out = OutputFile::open(path, steps);
     const OutputFile::Way way = out.way();
-    out.empty();
-    EXPECT_EQ(file_io::writeSome(out.handle(), kRows.data(), kRows.size()),
-              static_cast<long long>(kRows.size()));
+    out.emptyInPlace();
+    const auto wrote = file_io::writeSome(out.handle(), kRows.data(), kRows.size());
+    EXPECT_TRUE(wrote && *wrote == kRows.size());
     out.commit(kRows.size());
     return way;
 }
@@ -423,10 +424,9 @@ struct FailingClose : OutputFile::Steps {
     explicit FailingClose(bool withoutName) : unnamed(withoutName) {}
     bool unnamedFiles() override { return unnamed; }
     // As a network file system that tells of a full disk only at the close.
-    bool close(FileHandle& file) override {
-        file.close();
-        errno = ENOSPC;
-        return false;
+    std::optional<SystemError> close(FileHandle& file) override {
+        file.reset();
+        return file_io::errorOf(ENOSPC);
     }
     bool unnamed;
 };
@@ -610,7 +610,7 @@ TEST_P(SignalTest, EndsTheRunLeavingTheOldOutputAndNothingElse) {
         OutputFile::Steps& steps = how.duringTheRun ? static_cast<OutputFile::Steps&>(named) : late;
         try {
             OutputFile out = OutputFile::open(file, steps);
-            file_io::writeSome(out.handle(), kRows.data(), kRows.size());
+            (void)file_io::writeSome(out.handle(), kRows.data(), kRows.size());
             if (how.duringTheRun) {
                 ::raise(how.signal);
             }

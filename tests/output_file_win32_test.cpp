@@ -19,6 +19,7 @@
 #include "system/file_io_win32.h"
 #include "system/output_file.h"
 #include "system/output_file_win32.h"
+#include "system/unique_resource.h"
 #include "system/utf16_win32.h"
 #include "test_support.h"
 
@@ -34,24 +35,24 @@ std::wstring longName(const std::string& path) {
 
 // Fixtures under names longer than MAX_PATH: through \\?\, which the C library's files lack.
 void writeLong(const std::string& path, const std::string& bytes) {
-    const HANDLE file = ::CreateFileW(longName(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FileHandle file(::CreateFileW(longName(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file) << path;
     DWORD wrote = 0;
-    EXPECT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
-    ::CloseHandle(file);
+    EXPECT_TRUE(
+        ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
+    EXPECT_EQ(file.close(), std::nullopt);
 }
 
 std::string readLong(const std::string& path) {
-    const HANDLE file = ::CreateFileW(longName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const FileHandle file(::CreateFileW(longName(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return "(cannot be read)";
     }
     std::string bytes(1 << 16, '\0');
     DWORD got = 0;
-    ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    ::CloseHandle(file);
+    ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
     bytes.resize(got);
     return bytes;
 }
@@ -60,8 +61,8 @@ std::string readLong(const std::string& path) {
 std::set<std::string> entriesOf(const std::string& folder, bool remove = false) {
     std::set<std::string> names;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(longName(folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    const FolderSearch search(::FindFirstFileW(longName(folder + "\\*").c_str(), &found));
+    if (!search) {
         return names;
     }
     do {
@@ -78,8 +79,7 @@ std::set<std::string> entriesOf(const std::string& folder, bool remove = false) 
         } else if (remove) {
             ::DeleteFileW(longName(folder + "\\" + name).c_str());
         }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
     return names;
 }
 
@@ -188,26 +188,25 @@ TEST_F(WindowsOutputTest, AHolderWhoRefusesDeletingOrReadingGetsTheRowsInPlace) 
     for (const DWORD shared :
          {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
         test::writeFile(full("out.csv"), kOld);
-        const HANDLE holder = ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, shared,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        FileHandle holder(::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, shared,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
         EXPECT_EQ(run(), done) << shared;
         // In place, what the holder holds is the output, rows and all; replaced, the old bytes.
         char held[64] = {};
         DWORD got = 0;
-        EXPECT_TRUE(::ReadFile(holder, held, sizeof held, &got, nullptr));
-        ::CloseHandle(holder);
+        EXPECT_TRUE(::ReadFile(holder.get(), held, sizeof held, &got, nullptr));
+        holder.reset();
         EXPECT_EQ(std::string(held, got), kRow) << shared;
         EXPECT_EQ(test::readFile(full("out.csv")), kRow) << shared;
         EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"})) << shared;
     }
 
-    const HANDLE reader =
-        ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    FileHandle reader(::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
     const auto shown = run();
-    ::CloseHandle(reader);
+    reader.reset();
     EXPECT_EQ(shown, std::vector{messages::failureReport(Failure(
                          failure_number::kPermissionDenied,
                          "Cannot create output file " + full("out.csv") + ": " +
@@ -246,11 +245,11 @@ std::wstring userSid() {
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
         return {};
     }
+    const std::unique_ptr<void, HandleCloser> ownedToken(token);
     std::vector<char> user(256);
     DWORD size = 0;
     const bool told = ::GetTokenInformation(token, TokenUser, user.data(),
                                             static_cast<DWORD>(user.size()), &size);
-    ::CloseHandle(token);
     wchar_t* text = nullptr;
     if (!told ||
         !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
@@ -302,16 +301,16 @@ bool writeWithAccessList(const std::string& path, const std::wstring& sddl,
         return false;
     }
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), access.descriptor.get(), FALSE};
-    const HANDLE file = ::CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    FileHandle file(::CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return false;
     }
     DWORD wrote = 0;
     const bool written =
-        ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+        ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
         wrote == bytes.size();
-    return ::CloseHandle(file) && written;
+    return !file.close() && written;
 }
 
 // The file's access list as text, its inheritance with it.
@@ -385,12 +384,10 @@ INSTANTIATE_TEST_SUITE_P(AccessLists, AccessListTest,
 // A process number the system has no process for, where one can be found.
 std::optional<DWORD> endedProcess() {
     for (DWORD process = 0xFFFFFFFCu; process > 0xFFFF0000u; process -= 4) {
-        const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-        if (handle == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+        const ProcessHandle handle(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+        if (!handle && ::GetLastError() == ERROR_INVALID_PARAMETER) {
             return process;
-        }
-        if (handle != nullptr) {
-            ::CloseHandle(handle);
         }
     }
     return std::nullopt;
@@ -464,38 +461,57 @@ struct ReplaceCase {
     bool replaced;  // the run ends with the new rows in the output's place
 };
 
+// Fails the replace as the case says, then, if it says so, leaves it to the system.
+struct FailingReplace : OutputFile::Steps {
+    explicit FailingReplace(const ReplaceCase& failing) : the(failing) {}
+    BOOL replace(const wchar_t* replaced, const wchar_t* with, const wchar_t* old) override {
+        replacement = with;
+        backup = old;
+        if (the.failures >= 0 && calls++ >= the.failures) {
+            return OutputFile::Steps::replace(replaced, with, old);
+        }
+        calls += the.failures < 0 ? 1 : 0;
+        if (the.movesTheOld && ::GetFileAttributesW(replaced) != INVALID_FILE_ATTRIBUTES) {
+            EXPECT_TRUE(::MoveFileW(replaced, old));
+        }
+        if (the.takesTheName) {
+            ::CreateDirectoryW(replaced, nullptr);
+        }
+        ::SetLastError(the.error);
+        return FALSE;
+    }
+    const ReplaceCase& the;
+    int calls = 0;
+    std::wstring replacement;
+    std::wstring backup;
+};
+
 class ReplaceFailureTest : public WindowsOutputTest,
                            public testing::WithParamInterface<ReplaceCase> {
 protected:
-    void TearDown() override { output_file_win32::replaceWith({}); }
+    // JOB.TXT's row written to out.csv through `steps`, as a run writes it; what the user saw.
+    std::vector<Message> runWith(OutputFile::Steps& steps) {
+        try {
+            OutputFile output = OutputFile::open(full("out.csv"), steps);
+            const auto wrote = file_io::writeSome(output.handle(), kRow.data(), kRow.size());
+            EXPECT_TRUE(wrote && *wrote == kRow.size());
+            output.commit(kRow.size());
+            return done;
+        } catch (const Failure& failure) {
+            return {messages::failureReport(failure)};
+        }
+    }
 };
 
 TEST_P(ReplaceFailureTest, EndsWithTheRowsInPlaceOrBothFilesWhereTheMessageSays) {
     const ReplaceCase& the = GetParam();
     test::writeFile(full("JOB.TXT"), kJob);
     test::writeFile(full("out.csv"), kOld);
-    int calls = 0;
-    std::wstring replacement;
-    std::wstring backup;
-    output_file_win32::replaceWith(
-        [&](const wchar_t* replaced, const wchar_t* with, const wchar_t* old) {
-            replacement = with;
-            backup = old;
-            if (the.failures >= 0 && calls++ >= the.failures) {
-                return ::ReplaceFileW(replaced, with, old, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                      nullptr);
-            }
-            calls += the.failures < 0 ? 1 : 0;
-            if (the.movesTheOld && ::GetFileAttributesW(replaced) != INVALID_FILE_ATTRIBUTES) {
-                EXPECT_TRUE(::MoveFileW(replaced, old));
-            }
-            if (the.takesTheName) {
-                ::CreateDirectoryW(replaced, nullptr);
-            }
-            ::SetLastError(the.error);
-            return FALSE;
-        });
-    const auto shown = run();
+    FailingReplace steps(the);
+    const auto shown = runWith(steps);
+    const int calls = steps.calls;
+    const std::wstring& replacement = steps.replacement;
+    const std::wstring& backup = steps.backup;
     if (the.failures < 0) {
         EXPECT_GT(calls, the.movesTheOld ? 0 : 1) << "tried again";
     }

@@ -290,15 +290,14 @@ TEST(CreateOutputTest, DevNullTakesRows) {
 TEST(CreateOutputTest, AFifoWithAReaderGetsTheRows) {
     test::TempDir dir;
     ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
-    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
+    const FileHandle reader(::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader);
     OutputTextStream out = FileSystemObject().createOutput(dir.file("fifo"));
     writeRow(out, "a row");
     out.close();
     char got[16] = {};
-    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    EXPECT_EQ(::read(reader.get(), got, sizeof got), 7);
     EXPECT_EQ(std::string(got), "a row\r\n");
-    ::close(reader);
 }
 
 // Without ignoreWriteSignals, each of these ends the process by signal, without a word.
@@ -306,9 +305,9 @@ TEST(CreateOutputTest, AGoneReaderAndAFileSizeLimitAreFailures) {
     ignoreWriteSignals();
     test::TempDir dir;
     ASSERT_EQ(test::makeFifo(dir.file("fifo")), true);
-    const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    FileHandle reader(::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK));
     OutputTextStream toPipe = FileSystemObject().createOutput(dir.file("fifo"));
-    ::close(reader);
+    reader.reset();
     EXPECT_EQ(failureOf([&] {
                   writeRow(toPipe, "row");
                   toPipe.close();
@@ -373,13 +372,13 @@ TEST(WindowsNamesTest, AFileHeldOpenByAnotherProgramIsToldInTheSystemsWords) {
     test::TempDir dir;
     const std::string path = dir.file("held.csv");
     test::writeFile(path, "Time of report=t\r\n");
-    const HANDLE held = ::CreateFileW(nativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    FileHandle held(::CreateFileW(nativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
     ReadBuffer buffer;
     const std::string read = failureOf([&] { FileSystemObject().OpenTextFile(path, buffer); });
     const std::string written = failureOf([&] { FileSystemObject().createOutput(path); });
-    ::CloseHandle(held);
+    held.reset();
     EXPECT_EQ(read, "Cannot open input file " + path + ": " +
                         systemTextOf(ERROR_SHARING_VIOLATION) + " #70");
     EXPECT_EQ(written, "Cannot create output file " + path + ": " +

@@ -7,6 +7,8 @@
 #include <optional>
 #include <random>
 
+#include "system/file_io_win32.h"
+
 std::wstring besideName(const std::wstring& folder, std::wstring_view ending) {
     std::random_device random;
     const std::uint64_t value = (std::uint64_t{random()} << 32) | random();
@@ -51,14 +53,12 @@ std::optional<DWORD> makerOf(std::wstring_view name) {
 
 // Only a process the system says is gone: one it will not tell about may still run.
 bool hasEnded(DWORD process) {
-    const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (handle == nullptr) {
+    const ProcessHandle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    if (!handle) {
         return ::GetLastError() == ERROR_INVALID_PARAMETER;
     }
     DWORD code = 0;
-    const bool ended = ::GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
-    ::CloseHandle(handle);
-    return ended;
+    return ::GetExitCodeProcess(handle.get(), &code) && code != STILL_ACTIVE;
 }
 
 }  // namespace
@@ -70,9 +70,9 @@ void removeLeftovers(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const std::wstring pattern =
         folder + std::wstring(kBesidePrefix) + L"*" + std::wstring(kNewEnding);
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                             FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
+    const FolderSearch search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr, 0));
+    if (!search) {
         return;
     }
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -82,6 +82,5 @@ void removeLeftovers(const std::wstring& folder) {
             (found.dwFileAttributes & kNotPlain) == 0 && maker && hasEnded(*maker)) {
             ::DeleteFileW((folder + found.cFileName).c_str());
         }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.get(), &found));
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <utility>
 
 #include <fcntl.h>
 #ifdef __linux__
@@ -12,11 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "messages/messages.h"
 #include "system/file_io.h"
 
-bool FileHandle::close() {
-    const int handle = std::exchange(handle_, -1);
-    return handle < 0 || ::close(handle) == 0;
+void FileTraits::free(Native descriptor) {
+    ::close(descriptor);
+}
+
+std::optional<SystemError> FileHandle::close() {
+    const int descriptor = release();
+    if (descriptor < 0 || ::close(descriptor) == 0) {
+        return std::nullopt;
+    }
+    return file_io::lastError();
 }
 
 void ignoreWriteSignals() {
@@ -69,23 +76,47 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
+OrError<FileHandle> tryOpenForReading(const std::string& path) {
+    FileHandle file = openForReading(path);
+    if (!file) {
+        return lastError();
+    }
+    return file;
+}
+
 void readSoon(const FileHandle& file, std::uint64_t bytes) {
     // Only advice: nothing to report.
     ::posix_fadvise(file.get(), 0, static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
 }
 
-long long readSome(const FileHandle& file, char* into, std::size_t size) {
-    return ::read(file.get(), into, size);
+OrError<std::size_t> readSome(const FileHandle& file, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(file.get(), into, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            return lastError();
+        }
+    }
 }
 
-long long writeSome(const FileHandle& file, const char* from, std::size_t size) {
-    return ::write(file.get(), from, size);
+OrError<std::size_t> writeSome(const FileHandle& file, const char* from, std::size_t size) {
+    for (;;) {
+        const ssize_t wrote = ::write(file.get(), from, size);
+        if (wrote >= 0) {
+            return static_cast<std::size_t>(wrote);
+        }
+        if (errno != EINTR) {
+            return lastError();
+        }
+    }
 }
 
-std::optional<FileStatus> statusOf(const FileHandle& file) {
+OrError<FileStatus> statusOf(const FileHandle& file) {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        return std::nullopt;
+        return lastError();
     }
     return statusFrom(status);
 }
@@ -112,10 +143,6 @@ std::optional<FileKind> kindAt(const std::string& path) {
         return std::nullopt;
     }
     return kindOf(status);
-}
-
-std::string reasonOf(int error) {
-    return std::strerror(error != 0 ? error : EIO);
 }
 
 unsigned usableCores() {

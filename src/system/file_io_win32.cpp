@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include <sys/stat.h>
 
+#include "messages/messages.h"
 #include "system/utf16_win32.h"
 
 FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
@@ -24,52 +26,6 @@ FileIdentity identityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
     }
     return {got.dwVolumeSerialNumber + 1,  // never the {} of a file that could not be asked
             (std::uint64_t{got.nFileIndexHigh} << 32) | got.nFileIndexLow};
-}
-
-// The C library's own mapping, for the errors a file's open, read or write can end in, and a few
-// it leaves as EINVAL that say plainly what they are.
-int errnoOf(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_NO_MORE_FILES:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ENOENT;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return EMFILE;
-        case ERROR_SHARING_VIOLATION:
-            return EBUSY;  // held open by another program: reasonOf gives the system's words
-        case ERROR_ACCESS_DENIED:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_NETWORK_ACCESS_DENIED:
-        case ERROR_CANNOT_MAKE:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_DRIVE_LOCKED:
-        case ERROR_CURRENT_DIRECTORY:
-            return EACCES;
-        case ERROR_INVALID_HANDLE:
-            return EBADF;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-            return ENOMEM;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA:
-            return EPIPE;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_DIRECTORY:
-            return ENOTDIR;
-        default:
-            return EINVAL;
-    }
 }
 
 std::wstring systemPath(const std::string& path) {
@@ -102,10 +58,6 @@ std::wstring systemPath(const std::string& path) {
     return std::wstring(kLong) + full;
 }
 
-HANDLE nativeOf(const FileHandle& file) {
-    return reinterpret_cast<HANDLE>(file.get());
-}
-
 namespace {
 
 // What NtQueryInformationFile's class for everything at once puts first; the name after it is not
@@ -136,18 +88,36 @@ extern "C" NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES attribute
                                                     PFILE_NETWORK_OPEN_INFORMATION information);
 constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE, as every Win32 call asks
 
+// A path in the NT form the system wrote for us, freed with the function it names for that.
+struct NtPathName {
+    NtPathName() = default;
+    NtPathName(const NtPathName&) = delete;
+    NtPathName& operator=(const NtPathName&) = delete;
+    ~NtPathName() {
+        if (text.Buffer != nullptr) {
+            ::RtlFreeUnicodeString(&text);
+        }
+    }
+    UNICODE_STRING text{};
+};
+
 // One call reads or writes at most this much: the count is a DWORD.
 constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
 
 }  // namespace
 
-bool FileHandle::close() {
-    const NativeHandle handle = std::exchange(handle_, -1);
-    if (handle < 0 || ::CloseHandle(reinterpret_cast<HANDLE>(handle))) {
-        return true;
+static_assert(std::is_same_v<NativeError, DWORD> && std::is_same_v<FileTraits::Native, HANDLE>);
+
+void FileTraits::free(Native handle) {
+    ::CloseHandle(handle);
+}
+
+std::optional<SystemError> FileHandle::close() {
+    const HANDLE handle = release();
+    if (handle == INVALID_HANDLE_VALUE || ::CloseHandle(handle)) {
+        return std::nullopt;
     }
-    errno = errnoOf(::GetLastError());
-    return false;
+    return file_io::lastError();
 }
 
 void ignoreWriteSignals() {}  // Windows ends no process for a failed write
@@ -180,14 +150,17 @@ namespace file_io {
 // while the run holds it, but none may rename another file over it: that is why a file is
 // opened ahead of its turn only when it is small enough to be read whole and closed at once.
 FileHandle openForReading(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = errnoOf(::GetLastError());
-        return FileHandle();
+    return FileHandle(::CreateFileW(systemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+OrError<FileHandle> tryOpenForReading(const std::string& path) {
+    FileHandle file = openForReading(path);
+    if (!file) {
+        return lastError();
     }
-    return FileHandle(reinterpret_cast<NativeHandle>(handle));
+    return file;
 }
 
 std::int64_t now() {
@@ -199,41 +172,37 @@ std::int64_t now() {
 // Windows holds no file ahead that it has not read whole, so nothing asks.
 void readSoon(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
 
-long long readSome(const FileHandle& file, char* into, std::size_t size) {
+OrError<std::size_t> readSome(const FileHandle& file, char* into, std::size_t size) {
     DWORD got = 0;
-    if (!::ReadFile(nativeOf(file), into, static_cast<DWORD>(std::min(size, kMostAtOnce)), &got,
+    if (!::ReadFile(file.get(), into, static_cast<DWORD>(std::min(size, kMostAtOnce)), &got,
                     nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
-            return 0;  // the writer has gone: the end, as the C library says
+            return std::size_t{0};  // the writer has gone: the end, as the C library says
         }
-        errno = errnoOf(error);
-        return -1;
+        return errorOf(error);
     }
-    return got;
+    return std::size_t{got};
 }
 
-long long writeSome(const FileHandle& file, const char* from, std::size_t size) {
+OrError<std::size_t> writeSome(const FileHandle& file, const char* from, std::size_t size) {
     DWORD wrote = 0;
-    if (!::WriteFile(nativeOf(file), from, static_cast<DWORD>(std::min(size, kMostAtOnce)), &wrote,
+    if (!::WriteFile(file.get(), from, static_cast<DWORD>(std::min(size, kMostAtOnce)), &wrote,
                      nullptr)) {
-        errno = errnoOf(::GetLastError());
-        return -1;
+        return lastError();
     }
-    return wrote;
+    return std::size_t{wrote};
 }
 
 // One information call for kind, size and file index: the volume, which the system's own
 // GetFileInformationByHandle also asks for, costs more than the open itself under Wine, and is
-// asked by sameFile only of a file whose index matches. Measured once under Wine 8, 1,000 small
-// files opened and closed (medians of 7, 2026-12-17): 0.12 s alone, 0.26 s with this call,
-// 0.87 s with GetFileInformationByHandle instead; a figure of Wine, none of Windows exists.
-std::optional<FileStatus> statusOf(const FileHandle& file) {
-    const HANDLE handle = nativeOf(file);
+// asked by sameFile only of a file whose index matches: bench/wine_cost.sh's small files are the
+// benchmark (its figures in bench/FIGURES.md), of Wine; none of Windows exists.
+OrError<FileStatus> statusOf(const FileHandle& file) {
+    const HANDLE handle = file.get();
     const DWORD type = ::GetFileType(handle);
     if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) {
-        errno = errnoOf(::GetLastError());
-        return std::nullopt;
+        return lastError();
     }
     if (type != FILE_TYPE_DISK) {
         return FileStatus{FileKind::Other, 0, {}};
@@ -246,8 +215,7 @@ std::optional<FileStatus> statusOf(const FileHandle& file) {
         BY_HANDLE_FILE_INFORMATION info{};
         const FileIdentity identity = identityOf(handle, &info);
         if (identity == FileIdentity{}) {
-            errno = errnoOf(::GetLastError());
-            return std::nullopt;
+            return lastError();
         }
         // No change time here: the write time stands for both.
         const std::int64_t written = unitsOf(info.ftLastWriteTime);
@@ -268,7 +236,7 @@ bool sameFile(const FileHandle& file, const FileIdentity& known, const FileIdent
     if (known.inode != other.inode) {
         return false;
     }
-    return known.device != 0 ? known.device == other.device : identityOf(nativeOf(file)) == other;
+    return known.device != 0 ? known.device == other.device : identityOf(file.get()) == other;
 }
 
 // Through statusAt, not the C library's stat, which takes the "?" of a long name for a wildcard.
@@ -280,39 +248,30 @@ std::optional<FileKind> kindAt(const std::string& path) {
     return status->kind;
 }
 
-std::string reasonOf(int error) {
-    if (error == EBUSY) {
-        return systemTextOf(ERROR_SHARING_VIOLATION);
-    }
-    return std::strerror(error != 0 ? error : EIO);
-}
-
 // The file is opened for its attributes only, which reads nothing of it and keeps no one from
 // it, so that its identity takes the same form as statusOf's.
 std::optional<FileStatus> statusAt(const std::string& path) {
-    const HANDLE handle = ::CreateFileW(
+    const FileHandle file(::CreateFileW(
         systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
         return std::nullopt;
     }
-    const FileHandle file(reinterpret_cast<NativeHandle>(handle));
-    return statusOf(file);
+    auto status = statusOf(file);
+    return status ? std::optional(*status) : std::nullopt;
 }
 
 std::optional<FileStatus> versionAt(const std::string& path) {
-    UNICODE_STRING name{};
-    if (!::RtlDosPathNameToNtPathName_U(nativePath(path).c_str(), &name, nullptr, nullptr)) {
+    NtPathName name;
+    if (!::RtlDosPathNameToNtPathName_U(nativePath(path).c_str(), &name.text, nullptr, nullptr)) {
         return std::nullopt;
     }
     OBJECT_ATTRIBUTES attributes{};
     attributes.Length = sizeof attributes;
-    attributes.ObjectName = &name;
+    attributes.ObjectName = &name.text;
     attributes.Attributes = kCaseInsensitive;
     FILE_NETWORK_OPEN_INFORMATION information{};
-    const NTSTATUS status = ::NtQueryFullAttributesFile(&attributes, &information);
-    ::RtlFreeUnicodeString(&name);
-    if (status != 0) {
+    if (::NtQueryFullAttributesFile(&attributes, &information) != 0) {
         return std::nullopt;
     }
     return FileStatus{kindOf(information.FileAttributes),

@@ -11,31 +11,24 @@
 /// opened. Where no new file can take its place or be given all the output had (a file of
 /// several names, a device, a FIFO, a mount point, a folder that takes no new file, an owner or
 /// attribute that cannot be copied, a system without the means), the output itself is written,
-/// and emptied only by empty(). Each system's half is output_file_posix.cpp or _win32.cpp.
+/// and emptied only by emptyInPlace(). Each system's half is output_file_posix.cpp or _win32.cpp.
 class OutputFile {
 public:
     enum class Way {
         New,        // nothing was at the path: the output is made there
         Replacing,  // the rows go into a new file that takes the output's place
-        InPlace,    // the output itself is written once empty() has emptied it
+        InPlace,    // the output itself is written once emptyInPlace() has emptied it
     };
 
-    /// The steps of a replacement that a test stands in for, so that a close that fails, a name
-    /// changed before the rename or a folder without unnamed files is tried without a race.
-    struct Steps {
-        virtual ~Steps() = default;
-        /// Whether the new file may have no name until it takes the output's place.
-        virtual bool unnamedFiles() { return true; }
-        /// Closes the new file: whether it closed, errno set when not.
-        virtual bool close(FileHandle& file) { return file.close(); }
-        /// Comes just before the check that the output's name still leads to the output.
-        virtual void beforeRename() {}
-    };
+    /// The system calls of a replacement that a test may replace, so that a failure the system
+    /// gives only by chance is tried without a race; each system's are in output_file_posix.h or
+    /// output_file_win32.h.
+    struct Steps;
 
     /// Opens the output at `path` without changing what is there (a missing one is made). Never
     /// blocks; a failure names the path and the system's reason.
     static OutputFile open(const std::string& path);
-    /// The same, a replacement taking the test's `steps`, which outlive the OutputFile.
+    /// The same, the system's calls made through `steps`, which outlive the OutputFile.
     static OutputFile open(const std::string& path, Steps& steps);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
@@ -52,7 +45,7 @@ public:
     /// The output as the run found it: what no input may be.
     const FileIdentity& identity() const { return identity_; }
     /// In place: empties the output now. Otherwise nothing: the file written is new.
-    void empty();
+    void emptyInPlace();
     /// Cuts what was written back to its first `size` bytes, puts it in the output's place and
     /// closes. A failure names the output and the system's reason.
     void commit(std::uint64_t size);
@@ -72,5 +65,5 @@ private:
     std::string temporary_;   // Replacing with a named new file: its name
     FileHandle folder_;       // POSIX: the folder that target_ and temporary_ are names in
     FileHandle replaced_;     // POSIX: the file at target_, held so that its identity stays its own
-    Steps* steps_ = nullptr;  // Replacing: the system's own steps, or a test's
+    Steps* steps_ = nullptr;  // the system's own calls, or a test's
 };

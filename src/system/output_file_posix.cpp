@@ -14,6 +14,7 @@
 #include "system/file_likeness_posix.h"
 #include "system/inode_flags_posix.h"
 #include "system/output_file.h"
+#include "system/output_file_posix.h"
 #include "system/signal_cleanup.h"
 
 using namespace file_io;
@@ -76,16 +77,16 @@ Found findOutput(const std::string& path) {
     at.folder = openFolder(AT_FDCWD, folderOf(path));
     at.error = errno;
     at.name = lastPartOf(path);
-    for (int hop = 0; at.folder.get() >= 0 && hop <= kMostLinks; ++hop) {
+    for (int hop = 0; at.folder && hop <= kMostLinks; ++hop) {
         at.file = openIn(at.folder, at.name, 0);
-        if (at.file.get() < 0 && errno == ENOENT) {
+        if (!at.file && errno == ENOENT) {
             at.file = openIn(at.folder, at.name, O_CREAT | O_EXCL);
-            at.made = at.file.get() >= 0;
+            at.made = static_cast<bool>(at.file);
             if (!at.made && errno == EEXIST) {
                 continue;  // a link to nothing yet, or a file made meanwhile: looked at again
             }
         }
-        if (at.file.get() >= 0 || errno != ELOOP) {
+        if (at.file || errno != ELOOP) {
             at.error = errno;
             return at;
         }
@@ -95,13 +96,12 @@ Found findOutput(const std::string& path) {
             ::openat(at.folder.get(), at.name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
         // Where the system will not follow the link (another user's, in a shared folder, under
         // protected_symlinks), neither do we; a link to nothing yet is followed, to be made.
-        if (through.get() < 0 && errno != ENOENT) {
+        if (!through && errno != ENOENT) {
             at.error = errno;
             return at;
         }
         struct stat status {};
-        if (through.get() >= 0 && ::fstat(through.get(), &status) == 0 &&
-            !S_ISREG(status.st_mode)) {
+        if (through && ::fstat(through.get(), &status) == 0 && !S_ISREG(status.st_mode)) {
             at.file = std::move(through);
             return at;
         }
@@ -115,7 +115,7 @@ Found findOutput(const std::string& path) {
         at.folder = std::move(next);
         at.name = lastPartOf(*link);
     }
-    if (at.folder.get() >= 0) {
+    if (at.folder) {
         at.error = ELOOP;
     }
     return at;
@@ -125,8 +125,7 @@ Found findOutput(const std::string& path) {
 void writeBlocking(const std::string& path, const FileHandle& file) {
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-        const int error = errno;
-        failOpen(path, false, error, reasonOf(error));
+        failOpen(path, false, lastError());
     }
 }
 
@@ -171,20 +170,20 @@ FileHandle unnamedFileIn(const FileHandle& folder, OutputFile::Steps& steps) {
 FileHandle newFileBeside(const FileHandle& folder, const FileHandle& old, const struct stat& like,
                          OutputFile::Steps& steps, std::string& name) {
     FileHandle made = unnamedFileIn(folder, steps);
-    for (int attempt = 0; made.get() < 0 && attempt < kMostNames; ++attempt) {
+    for (int attempt = 0; !made && attempt < kMostNames; ++attempt) {
         const std::string candidate = temporaryName();
         const signal_cleanup::Deferred deferred;  // until the name is held
         made = FileHandle(::openat(folder.get(), candidate.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (made.get() >= 0) {
+        if (made) {
             name = candidate;
             signal_cleanup::hold(folder.get(), name);
         } else if (errno != EEXIST) {
             break;
         }
     }
-    if (made.get() >= 0 && !makeLike(made, old, like)) {
-        made.close();
+    if (made && !makeLike(made, old, like)) {
+        made.reset();
         if (!name.empty()) {
             signal_cleanup::release(folder.get());
             ::unlinkat(folder.get(), name.c_str(), 0);
@@ -195,8 +194,8 @@ FileHandle newFileBeside(const FileHandle& folder, const FileHandle& old, const 
 }
 
 // Names the unnamed new file in the folder, for the rename to move: nothing links a file over
-// another. The name, or nothing with errno set.
-std::optional<std::string> nameInFolder(const FileHandle& folder, const FileHandle& file) {
+// another. The name, or why it has none.
+OrError<std::string> nameInFolder(const FileHandle& folder, const FileHandle& file) {
     const std::string open = "/proc/self/fd/" + std::to_string(file.get());
     for (int attempt = 0; attempt < kMostNames; ++attempt) {
         std::string name = temporaryName();
@@ -206,30 +205,29 @@ std::optional<std::string> nameInFolder(const FileHandle& folder, const FileHand
             return name;
         }
         if (errno != EEXIST) {
-            return std::nullopt;
+            return lastError();
         }
     }
-    return std::nullopt;
+    return errorOf(EEXIST);
 }
 
-// On disk, named and closed cleanly before it counts: 0, or the reason of the step that failed,
-// which keeps the old output as it was. The owner, mode and attributes it was given go to disk
-// with its rows: fdatasync, which may leave them behind, measured no faster on
-// generation_bench's replacing runs (2026-12-17).
-int readyToRename(FileHandle& file, const FileHandle& folder, std::string& name,
-                  OutputFile::Steps& steps) {
+// On disk, named and closed cleanly before it counts: nothing, or the error of the step that
+// failed, which keeps the old output as it was. The owner, mode and attributes it was given go
+// to disk with its rows: fdatasync, which may leave them behind, was no faster on
+// generation_bench's replacing runs (bench/FIGURES.md).
+std::optional<SystemError> readyToRename(FileHandle& file, const FileHandle& folder,
+                                         std::string& name, OutputFile::Steps& steps) {
     if (::fsync(file.get()) != 0 && errno != EINVAL) {
-        return errno;
+        return lastError();
     }
     if (name.empty()) {
         const auto named = nameInFolder(folder, file);
         if (!named) {
-            return errno;
+            return named.error();
         }
         name = *named;
     }
-    errno = 0;
-    return steps.close(file) ? 0 : (errno != 0 ? errno : EIO);
+    return steps.close(file);
 }
 
 enum class AtName { Output, Nothing, Another };
@@ -277,13 +275,13 @@ int moveToOutputName(const FileHandle& folder, const std::string& from, const st
 }
 
 // The rename on disk too, so that a power loss leaves the old rows or the new, never an empty
-// file. 0, or the reason it failed; a folder that cannot be read for it is not synced.
-int syncFolder(const FileHandle& folder) {
+// file. Nothing, or why it failed; a folder that cannot be read for it is not synced.
+std::optional<SystemError> syncFolder(const FileHandle& folder) {
     const FileHandle readable(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.get() >= 0 && ::fsync(readable.get()) != 0 && errno != EINVAL) {
-        return errno;
+    if (readable && ::fsync(readable.get()) != 0 && errno != EINVAL) {
+        return lastError();
     }
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -294,13 +292,12 @@ OutputFile OutputFile::open(const std::string& path) {
 
 OutputFile OutputFile::open(const std::string& path, Steps& steps) {
     Found at = findOutput(path);
-    if (at.file.get() < 0) {
-        failOpen(path, false, at.error, reasonOf(at.error));
+    if (!at.file) {
+        failOpen(path, false, errorOf(at.error));
     }
     struct stat status {};
     if (::fstat(at.file.get(), &status) != 0) {
-        const int error = errno;
-        failOpen(path, false, error, reasonOf(error));
+        failOpen(path, false, lastError());
     }
     if (at.made) {
         writeBlocking(path, at.file);
@@ -314,7 +311,7 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
         !isMountPoint(at.folder, at.file, status) && inode_flags::folderLetsGo(at.folder)) {
         std::string name;
         FileHandle beside = newFileBeside(at.folder, at.file, status, steps, name);
-        if (beside.get() >= 0) {
+        if (beside) {
             OutputFile replacing(path, std::move(beside), Way::Replacing, identityOf(status));
             replacing.target_ = std::move(at.name);
             replacing.temporary_ = std::move(name);
@@ -328,12 +325,11 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
     return {path, std::move(at.file), Way::InPlace, identityOf(status)};
 }
 
-void OutputFile::empty() {
+void OutputFile::emptyInPlace() {
     struct stat status {};
     if (way_ == Way::InPlace && ::fstat(handle_.get(), &status) == 0 && S_ISREG(status.st_mode) &&
         ::ftruncate(handle_.get(), 0) != 0) {
-        const int error = errno;
-        failOpen(path_, false, error, reasonOf(error));
+        failOpen(path_, false, lastError());
     }
 }
 
@@ -342,22 +338,21 @@ void OutputFile::commit(std::uint64_t size) {
     if (::fstat(handle_.get(), &status) == 0 && S_ISREG(status.st_mode) &&
         static_cast<std::uint64_t>(status.st_size) > size &&
         ::ftruncate(handle_.get(), static_cast<off_t>(size)) != 0) {
-        failWrite(path_, errno);
+        failWrite(path_, lastError());
     }
     if (way_ != Way::Replacing) {
-        errno = 0;
-        if (!handle_.close()) {
-            failWrite(path_, errno);
+        if (const auto error = handle_.close()) {
+            failWrite(path_, *error);
         }
         return;
     }
     if (const int error = giveBackAfterWrites(handle_, replaced_)) {
         abandon();
-        failWrite(path_, error);
+        failWrite(path_, errorOf(error));
     }
-    if (const int error = readyToRename(handle_, folder_, temporary_, *steps_)) {
+    if (const auto error = readyToRename(handle_, folder_, temporary_, *steps_)) {
         abandon();
-        failWrite(path_, error);
+        failWrite(path_, *error);
     }
     steps_->beforeRename();
     if (const int error = moveToOutputName(folder_, temporary_, target_, identity_)) {
@@ -367,19 +362,19 @@ void OutputFile::commit(std::uint64_t size) {
                           "Cannot write output file " + path_ +
                               ": another file took its name during the run, and was left as it is");
         }
-        failWrite(path_, error);
+        failWrite(path_, errorOf(error));
     }
     signal_cleanup::release(folder_.get());
     temporary_.clear();
     way_ = Way::New;  // in place now: nothing is left to drop
-    replaced_.close();
-    if (const int error = syncFolder(folder_)) {
-        failWrite(path_, error);
+    replaced_.reset();
+    if (const auto error = syncFolder(folder_)) {
+        failWrite(path_, *error);
     }
 }
 
 void OutputFile::abandon() noexcept {
-    handle_.close();
+    handle_.reset();
     if (way_ == Way::Replacing && !temporary_.empty()) {
         signal_cleanup::release(folder_.get());
         ::unlinkat(folder_.get(), temporary_.c_str(), 0);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -26,19 +25,9 @@ using namespace file_io;
 
 namespace {
 
-output_file_win32::Replace& replaceSeam() {
-    static output_file_win32::Replace seam;
-    return seam;
-}
-
-bool replaceFile(const std::wstring& replaced, const std::wstring& replacement,
-                 const std::wstring& backup) {
-    if (const auto& seam = replaceSeam()) {
-        return seam(replaced.c_str(), replacement.c_str(), backup.c_str()) != FALSE;
-    }
-    // The replaced file's attributes, security and streams stay with its name.
-    return ::ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(),
-                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE;
+OutputFile::Steps& systemSteps() {
+    static OutputFile::Steps steps;  // holds nothing: the system's own calls
+    return steps;
 }
 
 struct Opened {
@@ -49,29 +38,20 @@ struct Opened {
 // Shared as the C library shares: others may read and write, none may rename or delete.
 Opened openAs(const std::wstring& name, DWORD access, DWORD disposition,
               DWORD attributes = FILE_ATTRIBUTE_NORMAL, SECURITY_ATTRIBUTES* security = nullptr) {
-    const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        security, disposition, attributes, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    FileHandle file(::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  security, disposition, attributes, nullptr));
+    if (!file) {
         return {FileHandle(), ::GetLastError()};
     }
-    return {FileHandle(reinterpret_cast<NativeHandle>(handle))};
+    return {std::move(file)};
 }
 
 // The file the name itself leads to, a link not followed; {} when nothing is there.
 FileIdentity identityAtName(const std::wstring& name) {
-    const HANDLE handle = ::CreateFileW(
+    const FileHandle file(::CreateFileW(
         name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return {};
-    }
-    const FileIdentity identity = identityOf(handle);
-    ::CloseHandle(handle);
-    return identity;
-}
-
-std::string wordsOf(DWORD error) {
-    return systemTextOf(error) + " (system error " + std::to_string(error) + ")";
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file ? identityOf(file.get()) : FileIdentity{};
 }
 
 // A full name as the user knows it: without the \\?\ that only the system calls need.
@@ -85,22 +65,21 @@ std::string shown(const std::wstring& name) {
 }
 
 [[noreturn]] void failOpening(const std::string& path, DWORD error) {
-    failOpen(path, false, errnoOf(error), wordsOf(error));
+    failOpen(path, false, outputErrorOf(error));
 }
 
 [[noreturn]] void failWriting(const std::string& path, DWORD error, const std::string& what = {},
                               const std::string& after = {}) {
-    const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-    throw Failure(full ? failure_number::kDiskFull : failure_number::kDeviceIo,
-                  "Cannot write output file " + path + ": " + what + wordsOf(error) + after);
+    const SystemError told = outputErrorOf(error);
+    throw Failure(writeFailureNumber(told),
+                  "Cannot write output file " + path + ": " + what + told.text + after);
 }
 
 // Cuts the file to `size` bytes; the system's error, or ERROR_SUCCESS.
 DWORD cutTo(const FileHandle& file, std::uint64_t size) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(size);
-    if (!::SetFilePointerEx(nativeOf(file), at, nullptr, FILE_BEGIN) ||
-        !::SetEndOfFile(nativeOf(file))) {
+    if (!::SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.get())) {
         return ::GetLastError();
     }
     return ERROR_SUCCESS;
@@ -223,7 +202,7 @@ bool tookFreeName(const std::string& path, const std::wstring& replacement,
 // to the old output untouched, or the failure says where both files are. `temporary` is cleared
 // once the new file is no longer to be dropped.
 void replaceOutput(const std::string& path, const FileIdentity& identity,
-                   const std::wstring& replaced, std::string& temporary) {
+                   const std::wstring& replaced, std::string& temporary, OutputFile::Steps& steps) {
     const std::wstring replacement = wideOf(temporary);
     const DWORD attributes = ::GetFileAttributesW(replaced.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_FILE_NOT_FOUND &&
@@ -241,7 +220,7 @@ void replaceOutput(const std::string& path, const FileIdentity& identity,
     const std::wstring backup = besideName(folderOfName(replaced), kOldEnding);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     DWORD error = ERROR_SUCCESS;
-    while (!replaceFile(replaced, replacement, backup)) {
+    while (!steps.replace(replaced.c_str(), replacement.c_str(), backup.c_str())) {
         error = ::GetLastError();
         // 1176 with a name for the old output: both files kept their names, as after 1175.
         const bool again = heldForAMoment(error) || (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
@@ -282,50 +261,56 @@ void replaceOutput(const std::string& path, const FileIdentity& identity,
     failWriting(path, error, "the new rows could not take its place: ", where);
 }
 
-}  // namespace
+// The output opened to be replaced where it can be, else in place, else made; a failure names
+// the path and the system's reason.
+struct Found {
+    Opened output;
+    OutputFile::Way how = OutputFile::Way::Replacing;
+};
 
-namespace output_file_win32 {
-
-// cppcheck-suppress unusedFunction ; the tests call it, to fail each replace as the system can
-void replaceWith(Replace replace) {
-    replaceSeam() = std::move(replace);
+Found openOutput(const std::string& path, const std::wstring& name) {
+    using Way = OutputFile::Way;
+    // Reading and deleting asked for up front, as ReplaceFileW will: a holder who refuses either
+    // (a log viewer, Python's open()) is met now rather than by the replace after the whole run.
+    // As it shares writing, the rows go into the output itself; so they do where the file may be
+    // written but not read or deleted. GENERIC_READ holds READ_CONTROL, for the access list the
+    // new file is to have.
+    Found found{openAs(name, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_EXISTING)};
+    if (found.output.error == ERROR_SHARING_VIOLATION ||
+        found.output.error == ERROR_ACCESS_DENIED) {
+        found = {openAs(name, GENERIC_WRITE, OPEN_EXISTING), Way::InPlace};
+    }
+    if (found.output.error == ERROR_FILE_NOT_FOUND) {
+        found = {openAs(name, GENERIC_WRITE, CREATE_NEW), Way::New};
+    }
+    const DWORD error = found.output.error;
+    if (error != ERROR_SUCCESS) {
+        // Windows refuses to open a folder as "access denied"; it is a folder all the same.
+        if (error == ERROR_ACCESS_DENIED && isFolder(path)) {
+            failOpen(path, false, std::string("Is a directory"));
+        }
+        failOpening(path, error);
+    }
+    if (::GetFileType(found.output.file.get()) != FILE_TYPE_DISK) {
+        failDevice(path);
+    }
+    return found;
 }
 
-}  // namespace output_file_win32
+}  // namespace
 
 OutputFile OutputFile::open(const std::string& path) {
+    return open(path, systemSteps());
+}
+
+OutputFile OutputFile::open(const std::string& path, Steps& steps) {
     if (isDeviceName(path)) {
         failDevice(path);
     }
     const std::wstring name = systemPath(path);
-    // Reading and deleting asked for up front, as ReplaceFileW will: a holder who refuses either
-    // (a log viewer, Python's open()) is met now rather than by the replace after the whole run.
-    // As it shares writing, the rows go into the output itself, as they always did; so they do
-    // where the file may be written but not read or deleted. GENERIC_READ holds READ_CONTROL, for
-    // the access list the new file is to have.
-    Way how = Way::Replacing;
-    Opened output = openAs(name, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_EXISTING);
-    if (output.error == ERROR_SHARING_VIOLATION || output.error == ERROR_ACCESS_DENIED) {
-        output = openAs(name, GENERIC_WRITE, OPEN_EXISTING);
-        how = Way::InPlace;
-    }
-    if (output.error == ERROR_FILE_NOT_FOUND) {
-        output = openAs(name, GENERIC_WRITE, CREATE_NEW);
-        how = Way::New;
-    }
-    if (output.error != ERROR_SUCCESS) {
-        // Windows refuses to open a folder as "access denied"; it is a folder all the same.
-        if (output.error == ERROR_ACCESS_DENIED && isFolder(path)) {
-            failOpen(path, false, EISDIR, reasonOf(EISDIR));
-        }
-        failOpening(path, output.error);
-    }
-    const HANDLE system = nativeOf(output.file);
-    if (::GetFileType(system) != FILE_TYPE_DISK) {
-        failDevice(path);
-    }
+    auto [output, how] = openOutput(path, name);
     BY_HANDLE_FILE_INFORMATION info{};
-    const FileIdentity found = identityOf(system, &info);
+    const FileIdentity found = identityOf(output.file.get(), &info);
     // Windows refuses a read-only file's writer at the open, Wine's root does not: refused here
     // either way, before any work rather than at its end.
     if (how != Way::New && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -342,13 +327,14 @@ OutputFile OutputFile::open(const std::string& path) {
     }
     if (how == Way::Replacing) {
         std::wstring temporary;
-        FileHandle beside = newFileBeside(system, folder, temporary);
-        if (beside.get() >= 0) {
+        FileHandle beside = newFileBeside(output.file.get(), folder, temporary);
+        if (beside) {
             // The output is not held through the run: readers who do not share deleting may
             // open it meanwhile, and ReplaceFileW opens it itself.
             OutputFile replacing(path, std::move(beside), Way::Replacing, found);
             replacing.target_ = utf8Of(name);
             replacing.temporary_ = utf8Of(temporary);
+            replacing.steps_ = &steps;
             return replacing;
         }
         how = Way::InPlace;  // a folder that takes no new file, a list the system will not tell
@@ -356,7 +342,7 @@ OutputFile OutputFile::open(const std::string& path) {
     return {path, std::move(output.file), how, found};
 }
 
-void OutputFile::empty() {
+void OutputFile::emptyInPlace() {
     if (way_ == Way::InPlace) {
         const DWORD error = cutTo(handle_, 0);
         if (error != ERROR_SUCCESS) {
@@ -367,27 +353,27 @@ void OutputFile::empty() {
 
 void OutputFile::commit(std::uint64_t size) {
     LARGE_INTEGER at{};
-    if (::GetFileSizeEx(nativeOf(handle_), &at) && static_cast<std::uint64_t>(at.QuadPart) > size) {
+    if (::GetFileSizeEx(handle_.get(), &at) && static_cast<std::uint64_t>(at.QuadPart) > size) {
         const DWORD error = cutTo(handle_, size);
         if (error != ERROR_SUCCESS) {
             failWriting(path_, error);
         }
     }
     // On the disk before it counts: the old output goes only once the new rows are there.
-    if (way_ == Way::Replacing && !::FlushFileBuffers(nativeOf(handle_))) {
+    if (way_ == Way::Replacing && !::FlushFileBuffers(handle_.get())) {
         failWriting(path_, ::GetLastError());
     }
-    if (!handle_.close()) {
-        failWriting(path_, ::GetLastError());
+    if (const auto error = handle_.close()) {
+        failWriting(path_, error->code);
     }
     if (way_ == Way::Replacing) {
-        replaceOutput(path_, identity_, wideOf(target_), temporary_);
+        replaceOutput(path_, identity_, wideOf(target_), temporary_, *steps_);
         way_ = Way::New;  // in place now: nothing is left to drop
     }
 }
 
 void OutputFile::abandon() noexcept {
-    handle_.close();
+    handle_.reset();
     if (way_ == Way::Replacing && !temporary_.empty()) {
         ::DeleteFileW(wideOf(temporary_).c_str());
     }

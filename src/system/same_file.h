@@ -26,8 +26,7 @@ public:
 
 private:
     // From this many names on, one listing of the folder costs less than a lookup a name:
-    // generation_bench run/small_replacing, 32,767 names, 273 ns a line of CPU time against 324
-    // with a lookup of each (medians of 5 rounds, each build in turn, 2026-12-17).
+    // generation_bench run/small_replacing is the benchmark (bench/FIGURES.md).
     static constexpr std::size_t kListingFrom = 64;
     /// Called with each entry's name, whether it is a file that is neither a link nor a folder, and
     /// its file index where the listing tells it (Windows).

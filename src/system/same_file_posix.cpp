@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,12 @@
 #include "system/same_file.h"
 
 namespace {
+
+// A folder's listing, from fdopendir; its descriptor goes with it.
+struct ListingCloser {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+using FolderListing = std::unique_ptr<DIR, ListingCloser>;
 
 FileIdentity identityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -24,7 +31,7 @@ void SameFileMatcher::findTarget(const std::string& path, const std::string& out
     target_ = identityOf(status);
     if (!folderPath_.empty()) {
         folder_ = FileHandle(::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (folder_.get() < 0) {
+        if (!folder_) {
             target_.reset();  // a folder that cannot be reached reaches no file either
             return;
         }
@@ -43,36 +50,35 @@ void SameFileMatcher::findTarget(const std::string& path, const std::string& out
 std::optional<FileIdentity> SameFileMatcher::lookUp(const std::string& name) const {
     lookup_.assign(namePrefix_).append(name);
     const char* lookup = lookup_.c_str();
-    if (folder_.get() >= 0) {
+    if (folder_) {
         while (*lookup == '/') {
             ++lookup;  // "a/" + "/b" is a//b, below the folder; never the root's b
         }
     }
     struct stat status {};
-    if (::fstatat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, *lookup != '\0' ? lookup : ".",
-                  &status, 0) != 0) {
+    if (::fstatat(folder_ ? folder_.get() : AT_FDCWD, *lookup != '\0' ? lookup : ".", &status, 0) !=
+        0) {
         return std::nullopt;
     }
     return identityOf(status);
 }
 
 bool SameFileMatcher::listFolder(const EachEntry& each) const {
-    const int listing = ::openat(folder_.get() >= 0 ? folder_.get() : AT_FDCWD, ".",
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) {
+    FileHandle opened(
+        ::openat(folder_ ? folder_.get() : AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened) {
         return false;
     }
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
+    const FolderListing listing(::fdopendir(opened.get()));
+    if (!listing) {
         return false;
     }
+    (void)opened.release();  // the listing's now
+    // readdir tells an error only by errno, and the end by none.
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         // readdir's numbers are not always stat's (overlays, mounts): none is offered.
         each(std::string_view(entry->d_name), entry->d_type == DT_REG, std::nullopt);
     }
-    const bool complete = errno == 0;
-    ::closedir(dir);
-    return complete;
+    return errno == 0;
 }

@@ -10,24 +10,19 @@ namespace {
 
 // Opened without asking to read or write: a folder too, for what it is rather than what it holds.
 FileHandle openForIdentity(const std::string& path, DWORD access) {
-    const HANDLE handle = ::CreateFileW(
-        systemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    return FileHandle(reinterpret_cast<NativeHandle>(handle));  // INVALID_HANDLE_VALUE is -1
-}
-
-HANDLE systemHandleOf(const FileHandle& file) {
-    return reinterpret_cast<HANDLE>(file.get());
+    return FileHandle(::CreateFileW(systemPath(path).c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // The identity of whatever is at the path, folders too; nothing when nothing is there.
 std::optional<FileIdentity> identityAt(const std::string& path,
                                        BY_HANDLE_FILE_INFORMATION* info = nullptr) {
     const FileHandle handle = openForIdentity(path, 0);
-    if (handle.get() < 0) {
+    if (!handle) {
         return std::nullopt;
     }
-    const FileIdentity identity = identityOf(systemHandleOf(handle), info);
+    const FileIdentity identity = identityOf(handle.get(), info);
     return identity == FileIdentity{} ? std::nullopt : std::optional(identity);
 }
 
@@ -59,13 +54,13 @@ std::optional<FileIdentity> SameFileMatcher::lookUp(const std::string& name) con
 bool SameFileMatcher::listFolder(const EachEntry& each) const {
     const FileHandle folder =
         openForIdentity(folderPath_.empty() ? "." : folderPath_, FILE_LIST_DIRECTORY);
-    if (folder.get() < 0) {
+    if (!folder) {
         return false;
     }
     constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
     const auto buffer = std::make_unique<std::uint64_t[]>(kBufferSize / sizeof(std::uint64_t));
-    while (::GetFileInformationByHandleEx(systemHandleOf(folder), FileIdBothDirectoryInfo,
-                                          buffer.get(), kBufferSize)) {
+    while (::GetFileInformationByHandleEx(folder.get(), FileIdBothDirectoryInfo, buffer.get(),
+                                          kBufferSize)) {
         const char* at = reinterpret_cast<const char*>(buffer.get());
         for (;;) {
             FILE_ID_BOTH_DIR_INFO entry{};

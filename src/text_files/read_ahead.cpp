@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -374,7 +373,10 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
 #endif
     const std::int64_t before = now();
     AheadFile file{open(path), {}, {}, false, std::nullopt};
-    const auto status = file.handle.get() >= 0 ? statusOf(file.handle) : std::nullopt;
+    if (!file.handle) {
+        return std::nullopt;
+    }
+    const auto status = statusOf(file.handle);
     if (!status || status->kind != FileKind::Regular ||
         std::max(status->modified, status->changed) > before - quietFor) {
         return std::nullopt;  // gone, not a file, or changed too lately for its times to tell
@@ -412,23 +414,20 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
     }
     file.bytes.capacity = capacity;
     while (file.bytes.length < capacity) {
-        const long long got = readSome(file.handle, file.bytes.data.get() + file.bytes.length,
-                                       capacity - file.bytes.length);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
+        const auto got = readSome(file.handle, file.bytes.data.get() + file.bytes.length,
+                                  capacity - file.bytes.length);
+        if (!got) {
             release(capacity);
             return std::nullopt;  // told at its turn, by the read that fails then
         }
-        if (got == 0) {
+        if (*got == 0) {
             // All of it: nothing is left to read at its turn, nor a handle to close then. What
             // was read stands whatever the close of a file only read says.
-            file.handle.close();
+            file.handle.reset();
             file.whole = true;
             return file;
         }
-        file.bytes.length += static_cast<std::size_t>(got);
+        file.bytes.length += *got;
     }
     if (!kHoldsFiles) {
         release(capacity);

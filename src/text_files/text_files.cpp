@@ -1,7 +1,6 @@
 #include "text_files/text_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "messages/messages.h"
@@ -73,14 +72,14 @@ long long TextStream::readMore(char* into, std::size_t size) {
         return static_cast<long long>(some);
     }
     ahead_.data.reset();
-    if (handle_.get() < 0) {
+    if (!handle_) {
         return 0;  // read whole ahead, and closed
     }
-    long long got = 0;
-    do {
-        got = readSome(handle_, into, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
+    const auto got = readSome(handle_, into, size);
+    if (!got) {
+        failRead(path_, got.error());
+    }
+    return static_cast<long long>(*got);
 }
 
 bool TextStream::fill() {
@@ -115,10 +114,6 @@ bool TextStream::fill() {
 }
 
 bool TextStream::account(long long got) {
-    if (got < 0) {
-        throw Failure(failure_number::kDeviceIo,
-                      "Cannot read input file " + path_ + ": " + reasonOf(errno));
-    }
     end_ += static_cast<std::size_t>(got);
     // Once the size the file had at opening is read, its end needs no read of its own:
     // generation_bench run/small 238 ns a line against 261 with that read (2026-12-17).
@@ -177,25 +172,22 @@ void OutputTextStream::flush() {
     // Emptied first: after a failed write nothing is written twice.
     char* data = buffer_.get();
     std::size_t wrote = 0;
-    int error = 0;
+    std::optional<SystemError> error;
     while (wrote < ended) {
-        const long long some = writeSome(file_.handle(), data + wrote, ended - wrote);
-        if (some < 0 && errno == EINTR) {
-            continue;
-        }
-        if (some <= 0) {
-            error = some < 0 ? errno : EIO;
+        const auto some = writeSome(file_.handle(), data + wrote, ended - wrote);
+        if (!some || *some == 0) {
+            error = some ? errorOf(0) : some.error();
             break;
         }
-        wrote += static_cast<std::size_t>(some);
+        wrote += *some;
     }
     const auto whole = std::upper_bound(rowEnds_.begin(), rowEnds_.end(), wrote);
     kept_ += whole == rowEnds_.begin() ? 0 : *std::prev(whole);
     rowEnds_.clear();
     std::memmove(data, data + ended, open);
     end_ = open;
-    if (error != 0) {
-        failWrite(file_.path(), error);
+    if (error) {
+        failWrite(file_.path(), *error);
     }
 }
 
@@ -242,26 +234,24 @@ OutputTextStream FileSystemObject::createOutput(const std::string& path) const {
 
 std::optional<TextStream> FileSystemObject::OpenTextFile(const std::string& path,
                                                          ReadBuffer& buffer) const {
-    FileHandle handle = openForReading(path);
-    if (handle.get() < 0) {
-        const int error = errno;
-        if (isMissing(error, path)) {
+    auto handle = tryOpenForReading(path);
+    if (!handle) {
+        if (isMissing(handle.error(), path)) {
             return std::nullopt;
         }
-        failOpen(path, true, error, reasonOf(error));
+        failOpen(path, true, handle.error());
     }
-    const auto status = statusOf(handle);
+    const auto status = statusOf(*handle);
     if (!status) {
-        const int error = errno;
-        failOpen(path, true, error, reasonOf(error));
+        failOpen(path, true, status.error());
     }
     if (status->kind != FileKind::Regular) {
         if (status->kind == FileKind::Folder) {
             return std::nullopt;
         }
-        failOpen(path, true, 0, "not a regular file");
+        failOpen(path, true, "not a regular file");
     }
-    return TextStream(std::move(handle), path, status->identity, status->size, buffer);
+    return TextStream(std::move(*handle), path, status->identity, status->size, buffer);
 }
 
 std::optional<TextStream> FileSystemObject::OpenTextFile(const std::string& path,

@@ -125,7 +125,7 @@ public:
     /// How the rows reach the output. In place, nothing has changed the output until
     /// emptyInPlace() empties it.
     OutputFile::Way way() const { return file_.way(); }
-    void emptyInPlace() { file_.empty(); }
+    void emptyInPlace() { file_.emptyInPlace(); }
     /// The output as the run found it.
     const FileIdentity& identity() const { return file_.identity(); }
 

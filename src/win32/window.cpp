@@ -110,13 +110,11 @@ UniqueFont createFont(const wchar_t* face, double points, int dpi, FontStyle sty
 }
 
 int screenDpi() {
-    const HDC screen = ::GetDC(nullptr);
-    if (screen == nullptr) {
+    const ScreenDc screen(::GetDC(nullptr));
+    if (!screen) {
         throwLastError("Cannot read the screen's resolution");
     }
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi;
+    return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 int windowDpi(HWND window) {
@@ -130,18 +128,17 @@ int windowDpi(HWND window) {
 }
 
 SIZE dialogBaseUnits(HFONT font) {
-    const HDC screen = ::GetDC(nullptr);
-    if (screen == nullptr) {
+    const ScreenDc screen(::GetDC(nullptr));
+    if (!screen) {
         throwLastError("Cannot measure the window's font");
     }
-    const HGDIOBJ before = ::SelectObject(screen, font);
+    const HGDIOBJ before = ::SelectObject(screen.get(), font);
     TEXTMETRICW metrics{};
-    ::GetTextMetricsW(screen, &metrics);
+    ::GetTextMetricsW(screen.get(), &metrics);
     constexpr wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     SIZE extent{};
-    ::GetTextExtentPoint32W(screen, kAlphabet, 52, &extent);
-    ::SelectObject(screen, before);
-    ::ReleaseDC(nullptr, screen);
+    ::GetTextExtentPoint32W(screen.get(), kAlphabet, 52, &extent);
+    ::SelectObject(screen.get(), before);
     // The rounding is the dialog manager's own.
     return {(extent.cx / 26 + 1) / 2, metrics.tmHeight};
 }

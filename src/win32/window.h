@@ -45,6 +45,20 @@ struct GdiDeleter {
 /// Owns a font or a brush that we made.
 using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
 using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiDeleter>;
+/// Owns a picture the system made for us (an icon's colours and mask, from GetIconInfo).
+using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiDeleter>;
+
+struct ScreenReleaser {
+    void operator()(HDC screen) const { ::ReleaseDC(nullptr, screen); }
+};
+/// Owns the screen's device context, from GetDC(nullptr).
+using ScreenDc = std::unique_ptr<std::remove_pointer_t<HDC>, ScreenReleaser>;
+
+struct DcDeleter {
+    void operator()(HDC context) const { ::DeleteDC(context); }
+};
+/// Owns a device context we made, from CreateCompatibleDC.
+using UniqueDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcDeleter>;
 
 /// Where a window goes, in pixels.
 struct Place {

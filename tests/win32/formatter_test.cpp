@@ -15,6 +15,7 @@
 #include "system/utf16_win32.h"
 #include "test_support.h"
 #include "win32/message_box.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -41,10 +42,8 @@ LOGFONTW fontOf(HWND control) {
 }
 
 int screenDpi() {
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    return dpi;
+    const win32::ScreenDc screen(::GetDC(nullptr));
+    return ::GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 // What Explorer hands a window that accepts files: a DROPFILES header, then the UTF-16 paths,
@@ -216,7 +215,8 @@ private:
 // A high-contrast theme's text colour reaches every label but the title, which stays blue.
 TEST_F(FormatterWin32Test, LabelsHaveTheSystemsColoursButTheBlueTitle) {
     const SystemColour text(COLOR_WINDOWTEXT, RGB(0x12, 0x34, 0x56));
-    const HDC hdc = ::CreateCompatibleDC(nullptr);
+    const win32::UniqueDc context(::CreateCompatibleDC(nullptr));
+    const HDC hdc = context.get();
     for (const form::Control& made : form::kControls) {
         if (made.kind != form::Kind::Label) {
             continue;
@@ -230,7 +230,6 @@ TEST_F(FormatterWin32Test, LabelsHaveTheSystemsColoursButTheBlueTitle) {
         EXPECT_EQ(::GetTextColor(hdc),
                   made.name == "Label4" ? RGB(0, 0, 0xFF) : RGB(0x12, 0x34, 0x56));
     }
-    ::DeleteDC(hdc);
 }
 
 // Typed or pasted (a replaced selection, which keeps to the limit as typing does), past the
@@ -404,12 +403,12 @@ TEST_F(FormatterWin32Test, TheIconComesInTheSizesTheScreenShows) {
         ASSERT_NE(icon, nullptr) << which;
         ICONINFO info{};
         ASSERT_TRUE(::GetIconInfo(icon, &info));
+        const win32::UniqueBitmap colours(info.hbmColor);
+        const win32::UniqueBitmap mask(info.hbmMask);
         BITMAP picture{};
         ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture,
                      &picture);
         EXPECT_EQ(picture.bmWidth, ::GetSystemMetrics(metric)) << which;
-        ::DeleteObject(info.hbmColor);
-        ::DeleteObject(info.hbmMask);
     }
     // The icon's directory in the program: six bytes, then fourteen a picture, its width first.
     const HRSRC found = ::FindResourceW(nullptr, L"IDI_ICON1", RT_GROUP_ICON);
