@@ -80,8 +80,8 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredYesSkipsThatFile) {
     EXPECT_EQ(test::readFile(out), kJob1Row + kJob3Row);
 }
 
-// Only the files before the one answered No leave rows; that one leaves none, not even its name.
-TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) {
+// No does not skip the file: it leaves a row of its name alone, and the run stops after it.
+TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoLeavesItsNameAloneAndEndsTheRun) {
     write("JOB1.TXT", kJob1);
     write("JOB2.TXT", kBadFirstLine);
     // The third would be told missing if it were read at all.
@@ -90,7 +90,14 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) 
     const std::vector<Message> expected = {messages::invalidDataFormat(path("JOB2.TXT"), 1),
                                            summary("Import terminated without completing.")};
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(test::readFile(out), kJob1Row);
+    EXPECT_EQ(test::readFile(out), kJob1Row + "JOB2.TXT\r\n");
+    // The first file's too; an empty name of a file answered No leaves no empty row.
+    EXPECT_EQ(run({"JOB2.TXT", "JOB1.TXT"}, {Answer::No}).back(), expected.back());
+    EXPECT_EQ(test::readFile(out), "JOB2.TXT\r\n");
+    test::ScriptedMessages boxes({Answer::No});
+    GenerateOutput({""}, path("JOB2.TXT"), out, FileSystemObject(), boxes, progress);
+    EXPECT_EQ(boxes.shown.back(), expected.back());
+    EXPECT_EQ(test::readFile(out), "");
 }
 
 // The variants of a wrong first line are the header check's; here, that one is asked about.

@@ -240,11 +240,12 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     rows.append(inSystemCodePage(name));
     const FileOutcome outcome = readStatistics(path, rows);
     input_.reset();
-    if (outcome != FileOutcome::Taken) {
+    if (outcome == FileOutcome::Skipped) {
         rows.dropRow();
-        blnAbort = outcome == FileOutcome::Abort;
         return std::nullopt;
     }
+    // A No keeps the file, its row the name alone, and the run stops after it.
+    blnAbort = outcome == FileOutcome::Abort;
     ++intProcessed;
     rows.endRow();
     return std::nullopt;
