@@ -46,7 +46,7 @@ protected:
         settings.rowsFrom = GetParam().rowsFrom;
         settings.open = [&](const std::string& path) {
             FileHandle handle = file_io::openForReading(path);
-            if (path == dir.file(second)) {
+            if (path.ends_with(second)) {
                 const std::lock_guard lock(mutex);
                 opened = true;
                 changed.notify_all();
