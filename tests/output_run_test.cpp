@@ -39,18 +39,20 @@ protected:
         test::writeFile(path(name), bytes);
     }
 
-    // One run into out.csv unless told otherwise; returns what the user saw.
+    // One run into out.csv unless told otherwise; returns what the user saw, and keeps how the
+    // run ended in `outcome`.
     std::vector<Message> run(const std::vector<std::string>& names, std::deque<Answer> answers = {},
                              const std::string& output = {}) {
         test::ScriptedMessages boxes(std::move(answers));
-        GenerateOutput(names, dir.folder(), output.empty() ? out : output, FileSystemObject(),
-                       boxes, progress);
+        outcome = GenerateOutput(names, dir.folder(), output.empty() ? out : output,
+                                 FileSystemObject(), boxes, progress);
         return boxes.shown;
     }
 
     test::TempDir dir;
     const std::string out = dir.file("out.csv");
     NoProgress progress;
+    RunOutcome outcome;
 };
 
 TEST_F(GenerateOutputTest, ThreeValidFilesGiveThreeRowsInListOrder) {
@@ -78,8 +80,8 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredYesSkipsThatFile) {
     EXPECT_EQ(test::readFile(out), kJob1Row + kJob3Row);
 }
 
-// Only the files before the one answered No leave rows; that one leaves none, not even its name.
-TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) {
+// No does not skip the file: it leaves a row of its name alone, and the run stops after it.
+TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoLeavesItsNameAloneAndEndsTheRun) {
     write("JOB1.TXT", kJob1);
     write("JOB2.TXT", kBadFirstLine);
     // The third would be told missing if it were read at all.
@@ -88,7 +90,14 @@ TEST_F(GenerateOutputTest, AWrongFirstLineAnsweredNoEndsTheRunWithoutARowForIt) 
     const std::vector<Message> expected = {messages::invalidDataFormat(path("JOB2.TXT"), 1),
                                            summary("Import terminated without completing.")};
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(test::readFile(out), kJob1Row);
+    EXPECT_EQ(test::readFile(out), kJob1Row + "JOB2.TXT\r\n");
+    // The first file's too; an empty name of a file answered No leaves no empty row.
+    EXPECT_EQ(run({"JOB2.TXT", "JOB1.TXT"}, {Answer::No}).back(), expected.back());
+    EXPECT_EQ(test::readFile(out), "JOB2.TXT\r\n");
+    test::ScriptedMessages boxes({Answer::No});
+    GenerateOutput({""}, path("JOB2.TXT"), out, FileSystemObject(), boxes, progress);
+    EXPECT_EQ(boxes.shown.back(), expected.back());
+    EXPECT_EQ(test::readFile(out), "");
 }
 
 // The variants of a wrong first line are the header check's; here, that one is asked about.
@@ -572,6 +581,76 @@ TEST_F(GenerateOutputTest, TheProgressWindowGoesBeforeTheMessageThatEndsTheRun) 
     ASSERT_EQ(failed.size(), 2u);
     EXPECT_EQ(failed[0], goes);
     EXPECT_TRUE(failed[1].starts_with("Cannot create output file ")) << failed[1];
+}
+
+// Each way a run ends comes back as a value, and the message that ended it is the one that value
+// gives: a script's status never depends on the wording.
+TEST_F(GenerateOutputTest, EachEndComesBackAsTheOutcomeItsMessageTells) {
+    write("JOB1.TXT", kJob1);
+    write("JOB3.TXT", kJob3);
+    write("BAD.TXT", kBadFirstLine);
+    using End = RunOutcome::End;
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::deque<Answer> answers;
+        std::string output;
+        int stopAt;
+        RunOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"Completed", {"JOB1.TXT", "JOB3.TXT"}, {}, out, 0, {.end = End::Completed, .files = 2}},
+        {"Skipped",
+         {"BAD.TXT", "JOB1.TXT", "BAD.TXT"},
+         {Answer::Yes, Answer::Yes},
+         out,
+         0,
+         {.end = End::Skipped, .files = 2}},
+        {"AnsweredNo", {"JOB1.TXT", "BAD.TXT"}, {Answer::No}, out, 0, {.end = End::Stopped}},
+        {"Cancelled", {"JOB1.TXT", "JOB3.TXT"}, {}, out, 2, {.end = End::Stopped}},
+        {"MissingInput",
+         {"JOB1.TXT", "GONE.TXT"},
+         {},
+         out,
+         0,
+         {.end = End::InputMissing, .path = path("GONE.TXT")}},
+        {"Failure",
+         std::vector<std::string>(32768, "JOB1.TXT"),
+         {},
+         out,
+         0,
+         {.end = End::Failed,
+          .failureNumber = failure_number::kOverflow,
+          .failureText = "Overflow: 32768 input files chosen, more than the limit of 32767"}},
+        {"OutputIsAnInput",
+         {"JOB1.TXT"},
+         {},
+         path("JOB1.TXT"),
+         0,
+         {.end = End::OutputIsInput, .path = path("JOB1.TXT")}},
+        {"OutputBecomesAnInput",
+         {"JOB1.TXT", "out.csv"},
+         {},
+         out,
+         0,
+         {.end = End::OutputIsInput, .path = out}},
+        {"NoInputFiles", {}, {}, out, 0, {.end = End::NoInputFiles}},
+        {"NoOutputFile", {"JOB1.TXT"}, {}, "", 0, {.end = End::NoOutputFile}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages boxes(c.answers);
+        test::RecordingProgress watching;
+        watching.stopAt = c.stopAt;
+        const RunOutcome outcome =
+            GenerateOutput(c.names, dir.folder(), c.output, FileSystemObject(), boxes, watching);
+        EXPECT_EQ(outcome, c.outcome);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(endingMessageOf(outcome), boxes.shown.back());
+    }
+    // A cancelled dialog's failure ends a handler without a word.
+    EXPECT_EQ(endingMessageOf(failedWith(Failure(failure_number::kCancelled, "Cancelled"))),
+              std::nullopt);
 }
 
 TEST_F(GenerateOutputTest, EveryEndClosesEveryFile) {

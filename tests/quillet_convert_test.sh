@@ -40,7 +40,7 @@ done <<CASES
 completed, from a pattern|-o out.csv stats/a.txt stats/c.txt|0|${p}Import completed successfully, file(s) processed = 2|a.txt,t1,12\r\nc.txt,t2\r
 options after the files|stats/a.txt --output=out.csv|0|${p}Import completed successfully, file(s) processed = 1|a.txt,t1,12\r
 completed with a file skipped|--skip-invalid -o out.csv stats/a.txt stats/bad.txt stats/c.txt|3|${p}Invalid data format in input file:stats/bad.txt, Line 1\n${p}Do you wish to skip this file and continue? Yes\n${p}Import completed, errors encountered in 1 file(s)|a.txt,t1,12\r\nc.txt,t2\r
-stopped at a wrong first line|-o out.csv stats/a.txt stats/bad.txt stats/c.txt|4|${p}Invalid data format in input file:stats/bad.txt, Line 1\n${p}Do you wish to skip this file and continue? No\n${p}Import terminated without completing.|a.txt,t1,12\r
+stopped at a wrong first line, its name alone its row|-o out.csv stats/a.txt stats/bad.txt stats/none.txt|4|${p}Invalid data format in input file:stats/bad.txt, Line 1\n${p}Do you wish to skip this file and continue? No\n${p}Import terminated without completing.|a.txt,t1,12\r\nbad.txt\r
 a missing input|-o out.csv stats/a.txt stats/none.txt stats/c.txt|5|${p}Input file:stats/none.txt doesn't exist|a.txt,t1,12\r
 a pattern that matched nothing|-o kept.csv stats/*.csv|5|${p}Input file:stats/*.csv doesn't exist|
 an output that cannot be made|-o none/out.csv stats/a.txt|1|${p}Cannot create output file none/out.csv: No such file or directory\n${p}Error number = 76|-

@@ -396,7 +396,8 @@ TEST_F(ReadAheadRunTest, AFileChangedSinceItWasReadIsSeenAsItIsAtItsTurn) {
 }
 
 // A wrong first line whose file the workers saw first is asked about at its turn, after the rows
-// before it; No ends the run there, and nothing made of the files after it is written.
+// before it; No leaves its name alone as its row and ends the run there, and nothing made of the
+// files after it is written.
 TEST_F(ReadAheadRunTest, AWrongFirstLineSeenAheadIsAskedAboutAtItsTurn) {
     prepare = [this] {
         writeAll();
@@ -409,7 +410,7 @@ TEST_F(ReadAheadRunTest, AWrongFirstLineSeenAheadIsAskedAboutAtItsTurn) {
     EXPECT_EQ(ahead.shown[0], messages::invalidDataFormat(dir.folder() + names[5], 1));
     EXPECT_EQ(ahead.shown[1], messages::importTerminated());
     EXPECT_NE(ahead.output.find("JOB4.TXT,"), std::string::npos);
-    EXPECT_EQ(ahead.output.find("JOB6.TXT,"), std::string::npos);
+    EXPECT_TRUE(ahead.output.ends_with("\r\nJOB5.TXT\r\n")) << ahead.output;
 }
 
 // Every line of the value table, under every line end, and a file past the line counter's limit:

@@ -28,6 +28,14 @@ expect "answer no, names from a file" \
 "Error${tab}YesNo${tab}none${tab}Invalid data format in input file:$dir/bad.txt, Line 1\\r\\nDo you wish to skip this file and continue?
 Dorvane${tab}OK${tab}none${tab}Import terminated without completing." \
 "$("$driver" --answer no --folder "$dir/" --output "$dir/out.csv" --names-from "$dir/names")"
+expect "answer no: the file's name alone as its row" "$(printf 'a\\b.txt,t,1\r\nbad.txt\r')" \
+"$(cat "$dir/out.csv")"
+# The run stops after that row: a missing file after it is never looked at.
+expect "answer no: nothing after it is read" \
+"Error${tab}YesNo${tab}none${tab}Invalid data format in input file:$dir/bad.txt, Line 1\\r\\nDo you wish to skip this file and continue?
+Dorvane${tab}OK${tab}none${tab}Import terminated without completing." \
+"$("$driver" --answer no --folder "$dir/" --output "$dir/out.csv" bad.txt gone.txt)"
+expect "answer no, first: its row alone" "$(printf 'bad.txt\r')" "$(cat "$dir/out.csv")"
 
 expect "folder used unchanged, backslash escaped" \
 "Error${tab}OK${tab}critical${tab}Input file:${dir}a\\\\b.txt doesn't exist" \

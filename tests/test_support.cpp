@@ -158,3 +158,9 @@ void PrintTo(const Message& message, std::ostream* out) {
          << (message.icon == Icon::Critical ? "Critical" : "None") << ", "
          << testing::PrintToString(message.title) << '}';
 }
+
+void PrintTo(const RunOutcome& outcome, std::ostream* out) {
+    *out << "{end " << static_cast<int>(outcome.end) << ", files " << outcome.files << ", path "
+         << testing::PrintToString(outcome.path) << ", failure " << outcome.failureNumber << ' '
+         << testing::PrintToString(outcome.failureText) << '}';
+}

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "file_choice/common_dialog.h"
+#include "generation/run_outcome.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 
 /// Messages as GoogleTest prints them when an expectation fails: every field, readable.
 void PrintTo(const Message& message, std::ostream* out);
+void PrintTo(const RunOutcome& outcome, std::ostream* out);
 
 namespace test {
 

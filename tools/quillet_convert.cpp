@@ -82,18 +82,10 @@ public:
         std::string text = message.text;
         if (question) {
             text += answer_ == Answer::Yes ? " Yes" : " No";
-            skipped_ += answer_ == Answer::Yes ? 1 : 0;
-        } else {
-            ending_ = message;
         }
         print(text);
         return question ? answer_ : Answer::Ok;
     }
-
-    /// The message that ended the run, if one did.
-    const std::optional<Message>& ending() const { return ending_; }
-    /// How many files were skipped on the option's answer.
-    int skipped() const { return skipped_; }
 
 private:
     // Each line of the text as a line of its own, as a person or a log reads it.
@@ -111,8 +103,6 @@ private:
     }
 
     Answer answer_;
-    std::optional<Message> ending_;
-    int skipped_ = 0;
 };
 
 struct Options {
@@ -196,28 +186,24 @@ std::optional<std::string> oneFolder(const std::vector<std::string>& files) {
            "; convert each folder's files in a run of its own";
 }
 
-int statusOf(const PrintedMessages& messages, const std::string& folder,
-             const std::vector<std::string>& names) {
-    if (!messages.ending()) {
-        return exit_status::kFailure;
+int statusOf(const RunOutcome& outcome) {
+    switch (outcome.end) {
+        case RunOutcome::End::Completed:
+            return exit_status::kCompleted;
+        case RunOutcome::End::Skipped:
+            return exit_status::kSkipped;
+        case RunOutcome::End::Stopped:
+            return exit_status::kStopped;
+        case RunOutcome::End::NoInputFiles:
+        case RunOutcome::End::NoOutputFile:
+            return exit_status::kUsage;
+        case RunOutcome::End::InputMissing:
+            return exit_status::kMissingInput;
+        case RunOutcome::End::Failed:
+        case RunOutcome::End::OutputIsInput:
+            break;
     }
-    const Message& ending = *messages.ending();
-    if (ending == messages::importCompleted(static_cast<int>(names.size()))) {
-        return exit_status::kCompleted;
-    }
-    if (ending == messages::importErrors(messages.skipped())) {
-        return exit_status::kSkipped;
-    }
-    if (ending == messages::importTerminated()) {
-        return exit_status::kStopped;
-    }
-    if (ending == messages::noOutputFile() || ending == messages::noInputFiles()) {
-        return exit_status::kUsage;
-    }
-    const bool missing = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        return ending == messages::inputFileMissing(folder + name);
-    });
-    return missing ? exit_status::kMissingInput : exit_status::kFailure;
+    return exit_status::kFailure;
 }
 
 // A descriptor 0, 1 or 2 closed at start would be the output's: it would get the message lines.
@@ -254,6 +240,6 @@ int main(int argc, char** argv) {
     std::transform(options.files.begin(), options.files.end(), names.begin(), nameOf);
     PrintedMessages messages(options.answer);
     NoProgress unwatched;
-    GenerateOutput(names, folder, *options.output, FileSystemObject(), messages, unwatched);
-    return statusOf(messages, folder, names);
+    return statusOf(
+        GenerateOutput(names, folder, *options.output, FileSystemObject(), messages, unwatched));
 }

@@ -12,22 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "generation/output_run.h"
+#include "run_generation_system.h"
 #include "text_files/text_files.h"
-#ifdef _WIN32
-#include "system/file_io_win32.h"
-#include "system/utf16_win32.h"
-#else
-#include "system/signal_cleanup.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -101,18 +88,6 @@ int usage(const std::string& why = {}) {
     return 2;
 }
 
-// A descriptor 0, 1 or 2 closed at start would be the next file's: the output would get the
-// message lines. Taken by a read-only placeholder, a print to it fails as it should.
-void keepStandardDescriptorsTaken() {
-#ifndef _WIN32
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            ::open("/dev/null", O_RDONLY);  // takes the lowest free descriptor, this one
-        }
-    }
-#endif
-}
-
 // The names, one a line; a CR before the LF goes with the line end.
 bool readNames(const std::string& file, std::vector<std::string>& names) {
     std::ifstream list(nativePath(file), std::ios::binary);
@@ -123,25 +98,6 @@ bool readNames(const std::string& file, std::vector<std::string>& names) {
         names.push_back(std::move(name));
     }
     return list.eof();
-}
-
-// The arguments in the core's bytes: on Windows the UTF-8 of what the user typed, whatever the
-// code page, so that every name opens as the window's would.
-std::vector<std::string> argumentsOf(int argc, char** argv) {
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    const LocalMemory owned(wide);
-    std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) {
-        arguments.push_back(utf8Of(wide[i]));
-    }
-    return arguments;
-#else
-    return {argv, argv + argc};
-#endif
 }
 
 struct Options {
@@ -203,15 +159,7 @@ std::optional<std::string> readNamesList(Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keepStandardDescriptorsTaken();
-    ignoreWriteSignals();
-#ifndef _WIN32
-    signal_cleanup::install();
-#endif
-#ifdef _WIN32
-    // Lines end with LF on every system, as scripts reading them expect.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    prepareProcess();
     auto options = parse(argumentsOf(argc, argv));
     if (!options) {
         return usage();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "generation/run_outcome.h"
 #include "generation/stats_format.h"
 #include "system/file_io.h"
 #include "system/same_file.h"
@@ -29,20 +30,25 @@ std::int16_t fileCountOf(const std::vector<std::string>& colInputFiles) {
     return static_cast<std::int16_t>(colInputFiles.size());
 }
 
-// The message that refuses the choice before anything is created, if any.
-std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
-                                 const std::string& strInputFolder, const std::string& outputName) {
+RunOutcome refused(const std::string& outputName) {
+    return {.end = RunOutcome::End::OutputIsInput, .path = outputName};
+}
+
+// How the run ends when the choice is refused before anything is created, if it is.
+std::optional<RunOutcome> refusalOf(const std::vector<std::string>& colInputFiles,
+                                    const std::string& strInputFolder,
+                                    const std::string& outputName) {
     if (colInputFiles.empty()) {
-        return messages::noInputFiles();
+        return RunOutcome{.end = RunOutcome::End::NoInputFiles};
     }
     if (outputName.empty()) {
-        return messages::noOutputFile();
+        return RunOutcome{.end = RunOutcome::End::NoOutputFile};
     }
     // Refused before any question: an output that is one of the inputs. What this quick test
     // cannot see, the run sees before it changes anything. A missing output cannot be an input:
     // then the test costs nothing per input.
     if (SameFileMatcher(outputName, strInputFolder).matchesAny(colInputFiles)) {
-        return messages::outputIsInput(outputName);
+        return refused(outputName);
     }
     return std::nullopt;
 }
@@ -103,17 +109,17 @@ public:
     Run(const std::string& outputName, MessageService& boxes, ProgressSink& progress)
         : outputName_(outputName), boxes_(boxes), progress_(progress) {}
 
-    /// Converts every file in list order and closes the output: the message that ends the run,
-    /// to be shown now that the rows are where they belong. A failure comes after them too.
-    Message finish(const std::vector<std::string>& colInputFiles, const std::string& strInputFolder,
-                   const FileSystemObject& fsoFiles);
+    /// Converts every file in list order and closes the output: how the run ended, to be told
+    /// now that the rows are where they belong. A failure comes after them too.
+    RunOutcome finish(const std::vector<std::string>& colInputFiles,
+                      const std::string& strInputFolder, const FileSystemObject& fsoFiles);
 
     std::optional<OutputTextStream> output;
 
 private:
     enum class FileOutcome { Taken, Skipped, Abort };
     struct Ending {
-        Message message;
+        RunOutcome outcome;
         bool keepRows = true;  // false: the output stays as it was, where it still can
     };
 
@@ -123,7 +129,7 @@ private:
     std::optional<Ending> convertFile(const std::string& name, const std::string& path,
                                       const FileSystemObject& fsoFiles, ReadAhead& ahead,
                                       std::size_t index);
-    FileOutcome readStatistics(const std::string& path, OutputTextStream& strRow);
+    FileOutcome readStatistics(const std::string& path, OutputTextStream& rows);
 
     const std::string& outputName_;
     MessageService& boxes_;
@@ -135,8 +141,8 @@ private:
     std::optional<TextStream> input_;
 };
 
-Message Run::finish(const std::vector<std::string>& colInputFiles,
-                    const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
+RunOutcome Run::finish(const std::vector<std::string>& colInputFiles,
+                       const std::string& strInputFolder, const FileSystemObject& fsoFiles) {
     Ending ending;
     try {
         ending = convertAll(colInputFiles, strInputFolder, fsoFiles);
@@ -157,7 +163,7 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
     } else {
         output->abandon();
     }
-    return ending.message;
+    return ending.outcome;
 }
 
 Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
@@ -181,12 +187,12 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
         }
     }
     if (blnAbort) {
-        return {messages::importTerminated()};
+        return {{.end = RunOutcome::End::Stopped}};
     }
     if (intProcessed == count) {
-        return {messages::importCompleted(intProcessed)};
+        return {{.end = RunOutcome::End::Completed, .files = intProcessed}};
     }
-    return {messages::importErrors(count - intProcessed)};
+    return {{.end = RunOutcome::End::Skipped, .files = count - intProcessed}};
 }
 
 std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
@@ -201,14 +207,14 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         }
         early.reset();
     }
-    OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
+    OutputTextStream& rows = *output;  // the file's row is built in place, in the output's buffer
     if (early && early->row) {
         // Made ahead from this very file, as it is now: what the lines below would add.
-        strRow.append(inSystemCodePage(name));
-        strRow.append(early->row->built());
+        rows.append(inSystemCodePage(name));
+        rows.append(early->row->built());
         ahead.recycle(std::move(*early->row));
         ++intProcessed;
-        strRow.endRow();
+        rows.endRow();
         return std::nullopt;
     }
     if (early) {
@@ -218,12 +224,12 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         input_ = fsoFiles.OpenTextFile(path, buffer_);
     }
     if (!input_) {
-        return Ending{messages::inputFileMissing(path)};
+        return Ending{{.end = RunOutcome::End::InputMissing, .path = path}};
     }
     // An input that is the output after all: through a name listed twice, a link that reached
     // it only once it was made, or a mount the early test could not see.
     if (input_->isFile(output->identity())) {
-        return Ending{messages::outputIsInput(outputName_), false};
+        return Ending{refused(outputName_), false};
     }
     if (opening) {
         // The first bytes come here rather than a moment later, so that the time tells how late
@@ -231,22 +237,23 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         input_->AtEndOfStream();
         ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening, input_->sizeWhenOpened());
     }
-    strRow.append(inSystemCodePage(name));
-    const FileOutcome outcome = readStatistics(path, strRow);
+    rows.append(inSystemCodePage(name));
+    const FileOutcome outcome = readStatistics(path, rows);
     input_.reset();
-    if (outcome != FileOutcome::Taken) {
-        strRow.dropRow();
-        blnAbort = outcome == FileOutcome::Abort;
+    if (outcome == FileOutcome::Skipped) {
+        rows.dropRow();
         return std::nullopt;
     }
+    // A No keeps the file, its row the name alone, and the run stops after it.
+    blnAbort = outcome == FileOutcome::Abort;
     ++intProcessed;
-    strRow.endRow();
+    rows.endRow();
     return std::nullopt;
 }
 
 // Reads the open file's lines into the row; asks about a wrong first line.
-Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& strRow) {
-    switch (appendValuesOf(*input_, strRow, strHeaderPrefix)) {
+Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& rows) {
+    switch (appendValuesOf(*input_, rows, strHeaderPrefix)) {
         case Values::Made:
             return FileOutcome::Taken;
         case Values::WrongFirstLine: {
@@ -260,29 +267,56 @@ Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& 
                  " lines");
 }
 
+// The run from the checks of the choice to the closed output, and how it ended.
+RunOutcome outcomeOf(Run& run, const std::vector<std::string>& colInputFiles,
+                     const std::string& strInputFolder, const std::string& outputName,
+                     const FileSystemObject& fsoFiles) {
+    if (auto refusal = refusalOf(colInputFiles, strInputFolder, outputName)) {
+        return std::move(*refusal);
+    }
+    run.output = fsoFiles.createOutput(outputName);
+    // An output that cannot be replaced is emptied in place: only once no chosen name reaches
+    // it, each looked up by itself.
+    if (run.output->way() == OutputFile::Way::InPlace &&
+        isAnInputByName(colInputFiles, strInputFolder, outputName, run.output->identity())) {
+        run.output->abandon();
+        return refused(outputName);
+    }
+    run.output->emptyInPlace();
+    return run.finish(colInputFiles, strInputFolder, fsoFiles);
+}
+
+// Tells how the run ended. A failure's report that cannot be shown has nowhere left to go.
+void showEnding(MessageService& ending, const RunOutcome& outcome) {
+    const std::optional<Message> message = endingMessageOf(outcome);
+    if (!message) {
+        return;
+    }
+    if (outcome.end == RunOutcome::End::Failed) {
+        try {
+            ending.ShowMessage(*message);
+        } catch (...) {
+            // The run has ended all the same.
+        }
+        return;
+    }
+    runHandler(ending, [&] { ending.ShowMessage(*message); });
+}
+
 }  // namespace
 
-void GenerateOutput(const std::vector<std::string>& colInputFiles,
-                    const std::string& strInputFolder, const std::string& outputName,
-                    const FileSystemObject& fsoFiles, MessageService& boxes,
-                    ProgressSink& progress) {
+RunOutcome GenerateOutput(const std::vector<std::string>& colInputFiles,
+                          const std::string& strInputFolder, const std::string& outputName,
+                          const FileSystemObject& fsoFiles, MessageService& boxes,
+                          ProgressSink& progress) {
     Run run(outputName, boxes, progress);
     EndingMessages ending(boxes, progress);
-    runHandler(ending, [&] {
-        if (const auto refusal = refusalOf(colInputFiles, strInputFolder, outputName)) {
-            ending.ShowMessage(*refusal);
-            return;
-        }
-        run.output = fsoFiles.createOutput(outputName);
-        // An output that cannot be replaced is emptied in place: only once no chosen name
-        // reaches it, each looked up by itself.
-        if (run.output->way() == OutputFile::Way::InPlace &&
-            isAnInputByName(colInputFiles, strInputFolder, outputName, run.output->identity())) {
-            run.output->abandon();
-            ending.ShowMessage(messages::outputIsInput(outputName));
-            return;
-        }
-        run.output->emptyInPlace();
-        ending.ShowMessage(run.finish(colInputFiles, strInputFolder, fsoFiles));
-    });
+    RunOutcome outcome;
+    try {
+        outcome = outcomeOf(run, colInputFiles, strInputFolder, outputName, fsoFiles);
+    } catch (...) {
+        outcome = failedWith(currentFailure());
+    }
+    showEnding(ending, outcome);
+    return outcome;
 }

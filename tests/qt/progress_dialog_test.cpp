@@ -179,7 +179,7 @@ TEST_F(QtProgressDialogTest, ARunAnsweredNoOrFailingClosesIt) {
     EXPECT_TRUE(seen[0].dialogShown) << "the question comes over the dialog";
     EXPECT_EQ(seen[0].label, "4 of 6 files\n" + dir.file("JOB5.TXT"));
     EXPECT_FALSE(seen[1].dialogShown) << "the dialog stayed behind the summary";
-    EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(4));
+    EXPECT_EQ(test::readFile(dir.file("out.csv")), rows(4) + "JOB5.TXT\r\n");
 
     test::writeFile(dir.file("JOB5.TXT"), "Time of report=5\r\n");
     seen = run(steppingClock(400ms), {}, "/dev/full");
