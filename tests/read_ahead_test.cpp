@@ -619,6 +619,9 @@ TEST(ReadAheadLeftBehindTest, ARunEndedBeforeAStuckOpenKeepsNoRowBuffers) {
     test::RecordingProgress progress;
     GenerateOutput(names, dir.folder(), dir.file("out.csv"), FileSystemObject(settings), boxes,
                    progress);
+    // The other workers finish the files they hold, and free their buffers, after the run: only
+    // the one in the stuck open may still run when the bytes in use are counted.
+    ReadAhead::waitForWorkersLeftBehind(1);
     const std::size_t after = inUse();
     {
         const std::lock_guard lock(mutex);

@@ -40,7 +40,7 @@ constexpr std::size_t kRowReadChunk = std::size_t{32} << 10;
 // open may return while the process ends.
 struct Running {
     std::mutex mutex;
-    std::condition_variable none;
+    std::condition_variable returned;  // a worker returned
     std::size_t count = 0;
 };
 
@@ -161,9 +161,8 @@ void ReadAhead::startWorkers() {
                 shared.reset();  // the last files it read close before it counts as gone
                 Running& all = running();
                 const std::lock_guard lock(all.mutex);
-                if (--all.count == 0) {
-                    all.none.notify_all();
-                }
+                --all.count;
+                all.returned.notify_all();
             }).detach();
         } catch (const std::system_error&) {
             // No more threads for this process: the run goes on with those that started, or
@@ -228,10 +227,10 @@ ReadAhead::~ReadAhead() {
 }
 
 // cppcheck-suppress unusedFunction ; the tests call it, to count the files still open
-void ReadAhead::waitForWorkersLeftBehind() {
+void ReadAhead::waitForWorkersLeftBehind(std::size_t stillRunning) {
     Running& all = running();
     std::unique_lock lock(all.mutex);
-    all.none.wait(lock, [&] { return all.count == 0; });
+    all.returned.wait(lock, [&] { return all.count <= stillRunning; });
 }
 
 std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& path) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "text_files/row_builder.h"
 #include "system/file_io.h"
+#include "text_files/row_builder.h"
 
 class TextStream;
 
@@ -122,9 +122,10 @@ public:
     /// Waits until the workers have done all they may before the turn moves: for tests that
     /// must know what was read ahead.
     void waitUntilIdle();
-    /// Waits until every worker of every read-ahead that has ended has returned: for tests that
-    /// count the files the process holds open.
-    static void waitForWorkersLeftBehind();
+    /// Waits until at most `stillRunning` workers of the read-aheads that have ended have not
+    /// returned, their buffers freed: for tests that count the files or the memory the process
+    /// holds, which may leave a worker stuck on purpose.
+    static void waitForWorkersLeftBehind(std::size_t stillRunning = 0);
 
 private:
     struct Shared;
