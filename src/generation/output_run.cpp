@@ -6,10 +6,12 @@
 #include <limits>
 #include <optional>
 
+#include "generation/file_values.h"
+#include "generation/row_format.h"
 #include "generation/stats_format.h"
-#include "text_files/read_ahead.h"
 #include "system/file_io.h"
 #include "system/same_file.h"
+#include "text_files/read_ahead.h"
 
 namespace {
 
@@ -47,29 +49,8 @@ std::optional<Message> refusalOf(const std::vector<std::string>& colInputFiles,
     return std::nullopt;
 }
 
-// The header check looks at the first line only; appendValues counts the lines after it.
+// The header check looks at the first line only.
 constexpr std::int16_t kFirstLine = 1;
-
-enum class Values { Made, WrongFirstLine, TooManyLines };
-
-// What follows a file's name in its row: "," and each line's value. The one form of it, at the
-// file's turn and on the read-ahead's workers alike; past the first line the reader copies the
-// values itself, a block of lines at a time.
-Values appendValuesOf(TextStream& input, RowBuilder& row, std::string_view headerPrefix) {
-    if (input.AtEndOfStream()) {
-        return Values::Made;
-    }
-    const std::string_view line = input.ReadLine();
-    if (!isReportLine(line, headerPrefix)) {
-        return Values::WrongFirstLine;
-    }
-    row.append(",");
-    row.append(ExtractValue(line));
-    // Line 32767 is still appended; the counter's step past it is the overflow.
-    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - kFirstLine);
-    return input.appendValues(row, kLinesAfterFirst) == kLinesAfterFirst ? Values::TooManyLines
-                                                                         : Values::Made;
-}
 
 // Whether a name of the list reaches the output, each looked up by itself.
 bool isAnInputByName(const std::vector<std::string>& colInputFiles,
@@ -166,9 +147,7 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
     // Goes, its files closed, as the loop is left in any way: nothing it read is kept, and no
     // worker still in an open holds the run's end up.
     ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead(),
-                    [prefix = strHeaderPrefix](TextStream& input, RowBuilder& row) {
-                        return appendValuesOf(input, row, prefix) == Values::Made;
-                    });
+                    valuesMadeAhead(strHeaderPrefix));
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -196,19 +175,19 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     auto early = ahead.take(index, path);
     if (early && early->whole && early->status.identity.inode == output->identity().inode) {
         // Perhaps the output: without a handle, Windows cannot tell by the index alone.
-        if (early->row) {
-            ahead.recycle(std::move(*early->row));
+        if (early->made) {
+            ahead.recycle(std::move(*early->made));
         }
         early.reset();
     }
     OutputTextStream& strRow = *output;  // the row is built in place, in the output's buffer
-    if (early && early->row) {
+    if (early && early->made) {
         // Made ahead from this very file, as it is now: what the lines below would add.
-        strRow.append(inSystemCodePage(name));
-        strRow.append(early->row->built());
-        ahead.recycle(std::move(*early->row));
+        startRow(strRow, name);
+        strRow.append(early->made->built());
+        ahead.recycle(std::move(*early->made));
         ++intProcessed;
-        strRow.endRow();
+        endRow(strRow);
         return std::nullopt;
     }
     if (early) {
@@ -231,16 +210,16 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         input_->AtEndOfStream();
         ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening, input_->sizeWhenOpened());
     }
-    strRow.append(inSystemCodePage(name));
+    startRow(strRow, name);
     const FileOutcome outcome = readStatistics(path, strRow);
     input_.reset();
     if (outcome != FileOutcome::Taken) {
-        strRow.dropRow();
+        strRow.dropLine();
         blnAbort = outcome == FileOutcome::Abort;
         return std::nullopt;
     }
     ++intProcessed;
-    strRow.endRow();
+    endRow(strRow);
     return std::nullopt;
 }
 

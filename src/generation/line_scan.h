@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <span>
 
-// The block scanner under the line reader: where the line ends and the "=" are in 64 bytes at
-// a time, so that a line's bytes are looked at once, not once a byte and a branch each.
+// The block scanner under the row rule's bulk path: where the line ends, the "=" and the spaces
+// are in 64 bytes at a time, so that a line's bytes are looked at once, not once a byte and a
+// branch each. Each processor's kernel is in a file of its own (line_scan_sse2.cpp,
+// line_scan_neon.cpp), built where the processor has it.
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUILLET_SCAN_SSE2 1
@@ -33,11 +35,14 @@ struct Masks {
 /// The masks of the 64 bytes at `from`, a byte at a time; on every build, the measure of the rest.
 Masks masksScalar(const char* from);
 #ifdef QUILLET_SCAN_SSE2
-/// The masks of the 64 bytes at `from`, 16 at a time with SSE2.
+/// The masks of the 64 bytes at `from`, 16 at a time with SSE2 (generation_bench run/short and
+/// run/large against a QUILLET_SCALAR_SCAN build, bench/FIGURES.md).
 Masks masksSse2(const char* from);
 #endif
 #ifdef QUILLET_SCAN_NEON
-/// The masks of the 64 bytes at `from`, 16 at a time with NEON.
+/// The masks of the 64 bytes at `from`, 16 at a time with NEON: no ARM processor is at hand to
+/// time it, so it stays for the instructions qemu-aarch64 counts a block (bench/FIGURES.md), held
+/// to the scalar kernel by line_scan_test under qemu.
 Masks masksNeon(const char* from);
 #endif
 
@@ -52,10 +57,5 @@ std::span<const Kernel> kernels();
 /// The masks by the best kernel of this build, chosen when it is compiled: the scalar one when
 /// QUILLET_SCALAR_SCAN is defined.
 Masks masksOf(const char* from);
-
-/// `bits` with all but its lowest set bit cleared; 0 stays 0.
-constexpr std::uint64_t lowestSetBit(std::uint64_t bits) {
-    return bits & (0 - bits);
-}
 
 }  // namespace line_scan
