@@ -45,8 +45,8 @@ ReadAhead::Shared::Shared(const std::vector<std::string>& names, std::string fol
       open(settings.open ? settings.open : Open(openForReading)),
       quietFor(settings.settled.count() * kTimeUnitsPerSecond / 1000),
       maker(std::move(maker)),
-      // On a single core the workers' rows would only take the run's core, and be made
-      // again by the run at their turn.
+      // On a single core what the workers make would only take the run's core, and be made
+      // again by the run at its turn.
       rowsFrom(usableCores() >= 2 ? settings.rowsFrom : kNoRows),
       slots(names.size() > 1 ? settings.filesAhead : 0) {
     // Never more buffers than files at once: one a slot and the run's.
@@ -105,8 +105,8 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
         return;
     }
     if (shared.makesOf(size)) {
-        // Its first read is long however quickly the storage answers, and the rows of such files
-        // are made ahead from now on, on a core of their own.
+        // Its first read is long however quickly the storage answers, and such files are made
+        // ahead from now on, on a core of their own.
         if (!started_) {
             shared.rowsOnly = true;
             startWorkers();

@@ -19,7 +19,7 @@
 
 namespace read_ahead_detail {
 
-/// Started for the rows alone, this many workers make them, this many files past the run's turn
+/// Started for what is made ahead alone, this many workers make it, this many files past the turn
 /// (bench/compare's (s), bench/FIGURES.md): more of them fault in more buffers' pages than their
 /// cores win.
 inline constexpr std::size_t kMakerWorkers = 4;
