@@ -33,6 +33,7 @@ Values appendValuesOf(TextStream& input, ByteBuffer& row, std::string_view heade
     }
     row.append(",");
     row.append(ExtractValue(line));
+    // Line 32767 is still appended; the counter's step past it is the overflow.
     constexpr std::size_t kLinesAfterFirst = kMostLines - 1;
     return appendValues(input, row, kLinesAfterFirst) == kLinesAfterFirst ? Values::TooManyLines
                                                                           : Values::Made;
