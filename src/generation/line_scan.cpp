@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "generation/line_scan_neon.h"
+#include "generation/line_scan_sse2.h"
+
 namespace line_scan {
 
 Masks masksScalar(const char* from) {

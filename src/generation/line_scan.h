@@ -6,8 +6,8 @@
 
 // The block scanner under the row rule's bulk path: where the line ends, the "=" and the spaces
 // are in 64 bytes at a time, so that a line's bytes are looked at once, not once a byte and a
-// branch each. Each processor's kernel is in a file of its own (line_scan_sse2.cpp,
-// line_scan_neon.cpp), built where the processor has it.
+// branch each. Each processor's kernel is in a header of its own (line_scan_sse2.h,
+// line_scan_neon.h), empty where the processor lacks it.
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUILLET_SCAN_SSE2 1
@@ -34,17 +34,6 @@ struct Masks {
 
 /// The masks of the 64 bytes at `from`, a byte at a time; on every build, the measure of the rest.
 Masks masksScalar(const char* from);
-#ifdef QUILLET_SCAN_SSE2
-/// The masks of the 64 bytes at `from`, 16 at a time with SSE2 (generation_bench run/short and
-/// run/large against a QUILLET_SCALAR_SCAN build, bench/FIGURES.md).
-Masks masksSse2(const char* from);
-#endif
-#ifdef QUILLET_SCAN_NEON
-/// The masks of the 64 bytes at `from`, 16 at a time with NEON: no ARM processor is at hand to
-/// time it, so it stays for the instructions qemu-aarch64 counts a block (bench/FIGURES.md), held
-/// to the scalar kernel by line_scan_test under qemu.
-Masks masksNeon(const char* from);
-#endif
 
 /// A kernel by name, for tests and measurements that call each one.
 struct Kernel {

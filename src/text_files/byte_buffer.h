@@ -21,6 +21,9 @@ public:
 
     /// Adds bytes at the end.
     void append(std::string_view bytes) {
+        if (bytes.empty()) {
+            return;  // an empty view may hold no pointer, which memcpy may not be given
+        }
         if (bytes.size() > capacity_ - end_) {
             makeRoom(bytes.size());
         }

@@ -1,4 +1,8 @@
-// Built on every processor; holds code only where SSE2 is (x86-64 always has it).
+#pragma once
+
+// The SSE2 kernel, where the processor has it (x86-64 always has it): in a header, so that
+// masksOf inlines it, and the bulk path with it, as it does no call into another file.
+
 #include "generation/line_scan.h"
 
 #ifdef QUILLET_SCAN_SSE2
@@ -6,7 +10,9 @@
 
 namespace line_scan {
 
-Masks masksSse2(const char* from) {
+/// The masks of the 64 bytes at `from`, 16 at a time with SSE2 (generation_bench run/short and
+/// run/large against a QUILLET_SCALAR_SCAN build, bench/FIGURES.md).
+inline Masks masksSse2(const char* from) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i eq = _mm_set1_epi8('=');
