@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NoProgress progress;
     // The files were written a moment ago and stay as they are during the run: read ahead
     // without waiting for their times to settle.
-    ReadAhead::Settings ahead{ReadAhead::kFilesAhead, ReadAhead::Start::Now, {}};
+    ReadAheadSettings ahead{ReadAheadSettings::kFilesAhead, ReadAheadSettings::Start::Now, {}};
     ahead.settled = std::chrono::milliseconds(0);
     // The workers make the rows of every file, or of those from the first file's size up (the
     // rest read whole ahead), by the input's length: both against the model, byte for byte.

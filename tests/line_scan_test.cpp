@@ -1,4 +1,4 @@
-#include "text_files/line_scan.h"
+#include "generation/line_scan.h"
 
 #include <array>
 #include <cstdint>
@@ -97,14 +97,6 @@ TEST(KernelsTest, TheScalarKernelIsAlwaysThereAndFirst) {
 #elif defined(__aarch64__)
     EXPECT_EQ(line_scan::kernels().size(), 2u) << "NEON is part of AArch64";
 #endif
-}
-
-TEST(LowestSetBitTest, KeepsOnlyTheLowestBit) {
-    EXPECT_EQ(line_scan::lowestSetBit(0), 0u);
-    EXPECT_EQ(line_scan::lowestSetBit(1), 1u);
-    EXPECT_EQ(line_scan::lowestSetBit(0b1011000), 0b1000u);
-    EXPECT_EQ(line_scan::lowestSetBit(~std::uint64_t{0}), 1u);
-    EXPECT_EQ(line_scan::lowestSetBit(std::uint64_t{1} << 63), std::uint64_t{1} << 63);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "generation/line_values.h"
+#include "generation/row_format.h"
 #include "generation/stats_format.h"
 #include "test_support.h"
 #include "text_files/text_files.h"
@@ -42,8 +44,8 @@ BulkRow rowInBulk(const test::TempDir& dir, const std::string& path, std::size_t
     BulkRow made{"", 0, {}};
     OutputTextStream out = FileSystemObject().createOutput(dir.file("row.csv"));
     out.append("|");  // a row with no values at all still reaches the file
-    made.taken = in->appendValues(out, most);
-    out.endRow();
+    made.taken = appendValues(*in, out, most);
+    endRow(out);
     out.close();
     while (!in->AtEndOfStream()) {
         made.after.emplace_back(in->ReadLine());

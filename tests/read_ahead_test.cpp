@@ -33,25 +33,32 @@ std::string bytesOf(const std::optional<AheadFile>& file) {
     if (!file) {
         return "(at its turn)";
     }
-    if (file->row) {
-        return std::string(file->row->built());
+    if (file->made) {
+        return std::string(file->made->built());
     }
     return {file->bytes.data.get(), file->bytes.length};
 }
 
-// A row maker that gives the file's bytes back, lines ending CR LF, so that a row shows what was
-// read; a line "wrong" leaves the file to its turn.
-bool copyLines(TextStream& file, RowBuilder& row) {
-    while (!file.AtEndOfStream()) {
-        const std::string_view line = file.ReadLine();
-        if (line == "wrong") {
-            return false;
-        }
-        row.append(line);
-        row.append("\r\n");
+// A maker that gives the file's bytes back, lines ending CR LF, so that what was made shows what
+// was read; a line "wrong" leaves the file to its turn.
+class CopyLines : public AheadMaker {
+public:
+    std::size_t mostBytesOf(std::uint64_t size) const override {
+        return static_cast<std::size_t>(size) * 2 + 2;
     }
-    return true;
-}
+    bool make(TextStream& file, ByteBuffer& made) const override {
+        while (!file.AtEndOfStream()) {
+            const std::string_view line = file.ReadLine();
+            if (line == "wrong") {
+                return false;
+            }
+            made.append(line);
+            made.append("\r\n");
+        }
+        return true;
+    }
+};
+const auto copyLines = std::make_shared<const CopyLines>();
 
 // A rename over a file that a worker reads at that moment is refused on Windows, as it is while a
 // run reads the file at its turn: the writer tries again, as a program that writes files must.
@@ -201,12 +208,12 @@ TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
         test::writeFile(dir.file(names[1]), kReport);
         ReadAhead::Settings settings = justWritten();
         settings.rowsFrom = 0;
-        ReadAhead ahead(names, dir.folder(), settings, rows ? copyLines : ReadAhead::MakeRow());
+        ReadAhead ahead(names, dir.folder(), settings, rows ? copyLines : nullptr);
         ahead.waitUntilIdle();
         GetParam().act(dir.file(names[1]));
         const auto first = ahead.take(0, dir.file(names[0]));
         ASSERT_TRUE(first);
-        EXPECT_EQ(first->row.has_value(), rows);
+        EXPECT_EQ(first->made.has_value(), rows);
         EXPECT_EQ(bytesOf(first), kReport);
         EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
     }
@@ -262,13 +269,13 @@ TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
         taken.push_back(ahead.take(i, dir.file(names[i])));
     }
     ASSERT_TRUE(taken[0]);
-    EXPECT_FALSE(taken[0]->row);  // read whole instead
+    EXPECT_FALSE(taken[0]->made);  // read whole instead
     ASSERT_TRUE(taken[1]);
-    ASSERT_TRUE(taken[1]->row);
+    ASSERT_TRUE(taken[1]->made);
     EXPECT_EQ(bytesOf(taken[1]), kReport);
     EXPECT_EQ(taken[1]->handle.get(), FileHandle().get());
     EXPECT_FALSE(taken[2]);
-    EXPECT_TRUE(!taken[3] || !taken[3]->row);
+    EXPECT_TRUE(!taken[3] || !taken[3]->made);
 }
 
 // A file read whole holds no handle once read: the program that writes it may rename over it or
@@ -620,6 +627,9 @@ TEST(ReadAheadLeftBehindTest, ARunEndedBeforeAStuckOpenKeepsNoRowBuffers) {
     test::RecordingProgress progress;
     GenerateOutput(names, dir.folder(), dir.file("out.csv"), FileSystemObject(settings), boxes,
                    progress);
+    // The other workers finish the files they hold, and free their buffers, after the run: only
+    // the one in the stuck open may still run when the bytes in use are counted.
+    ReadAhead::waitForWorkersLeftBehind(1);
     const std::size_t after = inUse();
     {
         const std::lock_guard lock(mutex);

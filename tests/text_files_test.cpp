@@ -42,8 +42,7 @@ std::string failureOf(const std::function<void()>& act) {
 }
 
 void writeRow(OutputTextStream& out, std::string_view row) {
-    out.append(row);
-    out.endRow();
+    out.WriteLine(row);
 }
 
 struct LinesCase {
@@ -197,34 +196,32 @@ TEST(CreateOutputTest, ReplacesTheOutputAtCloseAndEndsRowsWithCrLf) {
     const FileSystemObject files;
     OutputTextStream out = files.createOutput(path);
     EXPECT_EQ(test::readFile(path), "old content that is longer");
-    out.append("a,b");
-    out.endRow();
-    out.append("\0\xff"s);
-    out.endRow();
+    out.WriteLine("a,b");
+    out.WriteLine("\0\xff"s);
     out.close();
     EXPECT_EQ(test::readFile(path), "a,b\r\n\0\xff\r\n"s);
 }
 
-// A row reaches the file only once it has ended: a dropped row, an empty one, or one still open
-// when the stream goes leaves nothing, however large it grew.
-TEST(CreateOutputTest, OnlyEndedRowsReachTheFile) {
+// A line built in place reaches the file only once WriteLine has ended it: a dropped line, or
+// one still open when the stream goes, leaves nothing, however large it grew; an empty text
+// ends the line built so far, or writes an empty line.
+TEST(CreateOutputTest, OnlyLinesThatWriteLineEndedReachTheFile) {
     test::TempDir dir;
     const FileSystemObject files;
     const std::string big(200'000, 'b');
     {
         OutputTextStream out = files.createOutput(dir.file("out.txt"));
         out.append("kept");
-        out.endRow();
+        out.WriteLine({});
         out.append(big);
-        out.dropRow();
-        out.endRow();  // nothing in it
+        out.dropLine();
+        out.WriteLine({});
         out.append("also kept,");
-        out.append(big);
-        out.endRow();
+        out.WriteLine(big);
         out.append("open when the stream goes");
         out.append(big);
     }
-    EXPECT_EQ(test::readFile(dir.file("out.txt")), "kept\r\nalso kept," + big + "\r\n");
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), "kept\r\n\r\nalso kept," + big + "\r\n");
 }
 
 struct WriteFailureCase {

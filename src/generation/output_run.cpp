@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "generation/file_values.h"
+#include "generation/row_format.h"
 #include "generation/run_outcome.h"
 #include "generation/stats_format.h"
 #include "system/file_io.h"
@@ -53,29 +55,8 @@ std::optional<RunOutcome> refusalOf(const std::vector<std::string>& colInputFile
     return std::nullopt;
 }
 
-// The header check looks at the first line only; appendValues counts the lines after it.
+// The header check looks at the first line only.
 constexpr std::int16_t kFirstLine = 1;
-
-enum class Values { Made, WrongFirstLine, TooManyLines };
-
-// What follows a file's name in its row: "," and each line's value. The one form of it, at the
-// file's turn and on the read-ahead's workers alike; past the first line the reader copies the
-// values itself, a block of lines at a time.
-Values appendValuesOf(TextStream& input, RowBuilder& row, std::string_view headerPrefix) {
-    if (input.AtEndOfStream()) {
-        return Values::Made;
-    }
-    const std::string_view line = input.ReadLine();
-    if (!isReportLine(line, headerPrefix)) {
-        return Values::WrongFirstLine;
-    }
-    row.append(",");
-    row.append(ExtractValue(line));
-    // Line 32767 is still appended; the counter's step past it is the overflow.
-    constexpr auto kLinesAfterFirst = static_cast<std::size_t>(kCounterLimit - kFirstLine);
-    return input.appendValues(row, kLinesAfterFirst) == kLinesAfterFirst ? Values::TooManyLines
-                                                                         : Values::Made;
-}
 
 // Whether a name of the list reaches the output, each looked up by itself.
 bool isAnInputByName(const std::vector<std::string>& colInputFiles,
@@ -172,9 +153,7 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
     // Goes, its files closed, as the loop is left in any way: nothing it read is kept, and no
     // worker still in an open holds the run's end up.
     ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead(),
-                    [prefix = strHeaderPrefix](TextStream& input, RowBuilder& row) {
-                        return appendValuesOf(input, row, prefix) == Values::Made;
-                    });
+                    valuesMadeAhead(strHeaderPrefix));
     std::string path;
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);
@@ -202,19 +181,19 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     auto early = ahead.take(index, path);
     if (early && early->whole && early->status.identity.inode == output->identity().inode) {
         // Perhaps the output: without a handle, Windows cannot tell by the index alone.
-        if (early->row) {
-            ahead.recycle(std::move(*early->row));
+        if (early->made) {
+            ahead.recycle(std::move(*early->made));
         }
         early.reset();
     }
     OutputTextStream& rows = *output;  // the file's row is built in place, in the output's buffer
-    if (early && early->row) {
+    if (early && early->made) {
         // Made ahead from this very file, as it is now: what the lines below would add.
-        rows.append(inSystemCodePage(name));
-        rows.append(early->row->built());
-        ahead.recycle(std::move(*early->row));
+        startRow(rows, name);
+        rows.append(early->made->built());
+        ahead.recycle(std::move(*early->made));
         ++intProcessed;
-        rows.endRow();
+        endRow(rows);
         return std::nullopt;
     }
     if (early) {
@@ -237,17 +216,17 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         input_->AtEndOfStream();
         ahead.openedAtTurn(std::chrono::steady_clock::now() - *opening, input_->sizeWhenOpened());
     }
-    rows.append(inSystemCodePage(name));
+    startRow(rows, name);
     const FileOutcome outcome = readStatistics(path, rows);
     input_.reset();
     if (outcome == FileOutcome::Skipped) {
-        rows.dropRow();
+        rows.dropLine();
         return std::nullopt;
     }
     // A No keeps the file, its row the name alone, and the run stops after it.
     blnAbort = outcome == FileOutcome::Abort;
     ++intProcessed;
-    rows.endRow();
+    endRow(rows);
     return std::nullopt;
 }
 

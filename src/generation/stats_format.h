@@ -3,8 +3,8 @@
 #include <string_view>
 
 // How the lines of a job statistics file become one comma-delimited row: the one definition of
-// the rules. The reader's bulk path (TextStream::appendValues) is their fast form, tested
-// against ExtractValue on the same lines.
+// the rules. The bulk path (generation/line_values.h, appendValues) is their fast form, tested
+// against ExtractValue on the same lines; the row's format is in generation/row_format.h.
 
 /// What the first line of every statistics file starts with.
 inline constexpr std::string_view kReportLinePrefix = "Time of report=";

@@ -305,7 +305,7 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
     }
     // Only a file is asked: what a device makes of the question is the device's.
     if (S_ISREG(status.st_mode) && inode_flags::forbidsChange(at.file)) {
-        failOpen(path, false, EPERM, reasonOf(EPERM));
+        failOpen(path, false, errorOf(EPERM));
     }
     if (S_ISREG(status.st_mode) && status.st_nlink == 1 &&
         !isMountPoint(at.folder, at.file, status) && inode_flags::folderLetsGo(at.folder)) {

@@ -17,16 +17,20 @@ constexpr std::size_t kReadChunk = QUILLET_READ_CHUNK;
 constexpr std::size_t kReadChunk = ReadBuffer::kSize;
 #endif
 
-// The rows' buffer starts as large as the lines'; it grows only for a row longer than that. At
-// 64 KiB, generation_bench run/small took 3 to 24 % longer in three runs (2026-12-17).
-constexpr std::size_t kRowBufferSize = ReadBuffer::kSize;
+// The output's buffer starts as large as the reader's; it grows only for a line longer than
+// that. Its ended lines are written a buffer at a time, not a write a line (generation_bench
+// run/small and run/small_replacing, bench/FIGURES.md).
+constexpr std::size_t kOutputBufferSize = ReadBuffer::kSize;
+
+// What WriteLine ends every line with, whatever the system.
+constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
 ReadBuffer::ReadBuffer() : ReadBuffer(kReadChunk) {}
 
 ReadBuffer::ReadBuffer(std::size_t readChunk)
-    : data_(allocate(kSize + kShortField)),
+    : data_(allocate(kSize + kSlack)),
       capacity_(kSize),
       readChunk_(std::max<std::size_t>(readChunk, 1)) {}
 
@@ -36,8 +40,8 @@ void ReadBuffer::lend(Bytes bytes, std::size_t capacity) {
         ownCapacity_ = capacity_;
     }
     data_ = std::move(bytes);
-    // The last kShortField bytes are the short field copy's, as past our own capacity.
-    capacity_ = capacity - kShortField;
+    // The last kSlack bytes are slack, as past our own capacity.
+    capacity_ = capacity - kSlack;
 }
 
 void ReadBuffer::restore() {
@@ -106,7 +110,7 @@ bool TextStream::fill() {
         if (unread_ > 0 && unread_ < size - end_) {
             size = end_ + static_cast<std::size_t>(unread_);
         }
-        grow(buffer_->data_, size + kShortField);
+        grow(buffer_->data_, size + ReadBuffer::kSlack);
         buffer_->capacity_ = size;
         data = buffer_->data_.get();
     }
@@ -115,8 +119,8 @@ bool TextStream::fill() {
 
 bool TextStream::account(long long got) {
     end_ += static_cast<std::size_t>(got);
-    // Once the size the file had at opening is read, its end needs no read of its own:
-    // generation_bench run/small 238 ns a line against 261 with that read (2026-12-17).
+    // Once the size the file had at opening is read, its end needs no read of its own: a read
+    // a file costs (generation_bench run/small, bench/FIGURES.md).
     const auto read = static_cast<std::uint64_t>(got);
     eof_ = got == 0 || (unread_ > 0 && read >= unread_);
     unread_ = read >= unread_ ? 0 : unread_ - read;
@@ -130,7 +134,8 @@ bool TextStream::refill(std::size_t& scan) {
     return more;
 }
 
-// A plain search: the run reads one line a file so, the rest goes through appendValues.
+// A plain search: the run reads one line a file so, the rest a block at a time through
+// buffered().
 std::string_view TextStream::ReadLine() {
     std::size_t scan = begin_;  // bytes before it hold no line end
     for (;;) {
@@ -162,12 +167,12 @@ std::string_view TextStream::ReadLine() {
 }
 
 OutputTextStream::OutputTextStream(OutputFile file)
-    : RowBuilder(kRowBufferSize), file_(std::move(file)) {}
+    : ByteBuffer(kOutputBufferSize), file_(std::move(file)) {}
 
-// Writes the ended rows; the open row moves to the front of the buffer. After a failed write
-// the file holds kept_ bytes of whole rows, and whatever of a torn one close() cuts off.
+// Writes the ended lines; the open line moves to the front of the buffer. After a failed write
+// the file holds kept_ bytes of whole lines, and whatever of a torn one close() cuts off.
 void OutputTextStream::flush() {
-    const std::size_t ended = std::exchange(rowStart_, 0);
+    const std::size_t ended = std::exchange(lineStart_, 0);
     const std::size_t open = std::exchange(end_, 0) - ended;
     // Emptied first: after a failed write nothing is written twice.
     char* data = buffer_.get();
@@ -181,9 +186,9 @@ void OutputTextStream::flush() {
         }
         wrote += *some;
     }
-    const auto whole = std::upper_bound(rowEnds_.begin(), rowEnds_.end(), wrote);
-    kept_ += whole == rowEnds_.begin() ? 0 : *std::prev(whole);
-    rowEnds_.clear();
+    const auto whole = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), wrote);
+    kept_ += whole == lineEnds_.begin() ? 0 : *std::prev(whole);
+    lineEnds_.clear();
     std::memmove(data, data + ended, open);
     end_ = open;
     if (error) {
@@ -192,26 +197,24 @@ void OutputTextStream::flush() {
 }
 
 void OutputTextStream::makeRoom(std::size_t needed) {
-    if (rowStart_ > 0) {
+    if (lineStart_ > 0) {
         flush();
     }
     if (needed > capacity_ - end_) {
-        // A row longer than the buffer: it must stay whole until it ends.
+        // A line longer than the buffer: it must stay whole until it ends.
         reserve(std::max(capacity_ * 2, end_ + needed));
     }
 }
 
-void OutputTextStream::endRow() {
-    if (end_ == rowStart_) {
-        return;
-    }
-    append("\r\n");
-    rowStart_ = end_;
-    rowEnds_.push_back(end_);
+void OutputTextStream::WriteLine(std::string_view text) {
+    append(text);
+    append(kLineEnd);
+    lineStart_ = end_;
+    lineEnds_.push_back(end_);
 }
 
 void OutputTextStream::close() {
-    dropRow();
+    dropLine();
     std::optional<Failure> failed;
     try {
         flush();

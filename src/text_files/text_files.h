@@ -11,23 +11,42 @@
 
 #include "system/file_io.h"
 #include "system/output_file.h"
-#include "text_files/read_ahead.h"
-#include "text_files/row_builder.h"
+#include "text_files/byte_buffer.h"
+#include "text_files/read_ahead_settings.h"
 
-// Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
+// Quillet's own text-file service: line-wise reading and writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
 
-/// The read buffer of a whole run, handed from file to file so that no file allocates its own.
-// generation_bench run/small: 236 and 238 ns a line of CPU time against 271 and 275 with a new
-// buffer for each file (two runs of 5 and 4 rounds, each build in turn, 2026-12-17).
+/// The first bytes of a file, read before its turn; `taken` of `length` have been used.
+/// `capacity` counts ReadBuffer::kSlack bytes at the end.
+struct AheadBytes {
+    Bytes data;
+    std::size_t capacity = 0;
+    std::size_t length = 0;
+    std::size_t taken = 0;
+};
+
+/// A file opened before its turn (text_files/read_ahead.h): its handle, positioned after the
+/// bytes read so far, or, when `whole`, all its bytes and no handle; or, with `made`, read and
+/// closed, and what the read-ahead's maker made of it.
+struct AheadFile {
+    FileHandle handle;
+    file_io::FileStatus status;
+    AheadBytes bytes;
+    bool whole = false;
+    std::optional<ByteBuffer> made;
+};
+
+/// The read buffer of a whole run, handed from file to file so that no file allocates its own
+/// (generation_bench run/small, bench/FIGURES.md).
 class ReadBuffer {
 public:
     /// What the buffer holds at first: large enough that a typical statistics file arrives in
-    /// one read.
-    // At 64 KiB every run of generation_bench was a few per cent slower, on a noisy machine:
-    // run/large 13.8 ns a line against 16.4, run/short 16.4 against 17.2 (medians of 5 rounds,
-    // each build in turn, 2026-12-17).
+    /// one read (generation_bench run/large and run/short against 64 KiB).
     static constexpr std::size_t kSize = std::size_t{256} * 1024;
+    /// How many bytes past the buffered ones may always be read, and mean nothing: a reader may
+    /// copy a short span with one fixed-width copy.
+    static constexpr std::size_t kSlack = 32;
 
     /// A buffer whose reads ask for as much as fits (less in a build that sets
     /// QUILLET_READ_CHUNK).
@@ -42,12 +61,12 @@ public:
 private:
     friend class TextStream;
     /// Holds `bytes` in place of its own, which it keeps for the next file; `capacity` counts
-    /// kShortField bytes of slack at the end.
+    /// kSlack bytes at the end.
     void lend(Bytes bytes, std::size_t capacity);
     /// Holds its own bytes again; lent ones are freed.
     void restore();
 
-    Bytes data_;  // capacity_ bytes, and kShortField more that a short field's copy may read
+    Bytes data_;  // capacity_ bytes, and kSlack more that may be read
     std::size_t capacity_;
     std::size_t readChunk_;
     Bytes own_;  // while a file read ahead is lent: the buffer's own bytes
@@ -65,9 +84,19 @@ public:
     /// The next line, without its end; valid until the next call on this stream or its buffer.
     /// Only a line is left to read: AtEndOfStream() is false.
     std::string_view ReadLine();
-    /// Reads up to `most` lines, the same lines as ReadLine gives, and adds "," and each one's
-    /// ExtractValue to the row being built, without a call a line; gives how many it read.
-    std::size_t appendValues(RowBuilder& row, std::size_t most);
+
+    // The buffer itself, for a reader that finds the lines in a block at a time: what ReadLine
+    // gives, without a call a line.
+    /// The bytes read and not yet used; ReadBuffer::kSlack bytes past them may be read too. Valid
+    /// until the next fillBuffer() or consume().
+    std::string_view buffered() const { return {buffer_->data_.get() + begin_, end_ - begin_}; }
+    /// Reads more bytes after the buffered ones, which keep their order but may move: false when
+    /// none came, at the file's end.
+    bool fillBuffer() { return fill(); }
+    /// Whether the file's end is read: fillBuffer() would bring nothing.
+    bool endBuffered() const { return eof_; }
+    /// Uses the first `count` buffered bytes: the next read starts after them.
+    void consume(std::size_t count) { begin_ += count; }
     /// The size the file had when it was opened.
     std::uint64_t sizeWhenOpened() const { return size_; }
     /// Whether this is the file of `identity`, a whole one such as the output's.
@@ -87,8 +116,6 @@ private:
     bool account(long long got);
     /// fill(), keeping an offset into the buffer pointing at the same byte.
     bool refill(std::size_t& scan);
-    struct ValueScan;
-    void appendBlock(ValueScan& scan, RowBuilder& row, std::size_t most);
 
     FileHandle handle_;
     std::string path_;
@@ -103,26 +130,29 @@ private:
     AheadBytes ahead_;  // the file's first bytes, when they were read before its turn
 };
 
-/// The output of a run, filled row by row. A row is built in place and reaches the file only
-/// once it has ended, so that a row can still be dropped. Nothing reaches the output's name
-/// before close(); a stream that goes without it writes nothing more and leaves an existing
-/// output as it was, when it could be replaced (see OutputFile).
-class OutputTextStream : public RowBuilder {
+/// The output of a run, filled line by line. A line may be built in place, appended to the
+/// stream as a ByteBuffer, and reaches the file only once WriteLine has ended it, so that it can
+/// still be dropped. Nothing reaches the output's name before close(); a stream that goes
+/// without it writes nothing more and leaves an existing output as it was, when it could be
+/// replaced (see OutputFile).
+class OutputTextStream : public ByteBuffer {
 public:
     OutputTextStream(OutputTextStream&&) noexcept = default;
     OutputTextStream& operator=(OutputTextStream&&) noexcept = default;
     ~OutputTextStream() override = default;
 
-    /// Ends the row with CR LF; a row with no bytes at all is dropped instead.
-    void endRow();
-    /// Forgets the row being built.
-    void dropRow() { end_ = rowStart_; }
-    /// Writes the ended rows and puts them in the output's place, whole rows only: after a failed
-    /// write, the rows before it. A failed write is a failure here at the latest.
+    /// Writes `text` after what the line built in place holds, and the line end, CR LF.
+    void WriteLine(std::string_view text);
+    /// The line built in place so far.
+    std::string_view openLine() const { return built().substr(lineStart_); }
+    /// Forgets the line being built.
+    void dropLine() { end_ = lineStart_; }
+    /// Writes the ended lines and puts them in the output's place, whole lines only: after a
+    /// failed write, the lines before it. A failed write is a failure here at the latest.
     void close();
     /// Closes without writing anything more; a replaced output stays as it was.
     void abandon() noexcept { file_.abandon(); }
-    /// How the rows reach the output. In place, nothing has changed the output until
+    /// How the lines reach the output. In place, nothing has changed the output until
     /// emptyInPlace() empties it.
     OutputFile::Way way() const { return file_.way(); }
     void emptyInPlace() { file_.emptyInPlace(); }
@@ -136,14 +166,14 @@ private:
     void flush();
 
     OutputFile file_;
-    std::size_t rowStart_ = 0;  // buffer_[0, rowStart_) holds ended rows, the rest the open one
-    std::vector<std::size_t> rowEnds_;  // where each ended row in the buffer ends
-    std::uint64_t kept_ = 0;            // the bytes of whole rows in the file
+    std::size_t lineStart_ = 0;  // buffer_[0, lineStart_) holds ended lines, the rest the open one
+    std::vector<std::size_t> lineEnds_;  // where each ended line in the buffer ends
+    std::uint64_t kept_ = 0;             // the bytes of whole lines in the file
 };
 
 class FileSystemObject {
 public:
-    /// Opens the output for a run's rows, creating a missing one; an existing one changes only
+    /// Opens the output for a run's lines, creating a missing one; an existing one changes only
     /// at close(), or at emptyInPlace(). Never blocks: a FIFO without a reader is a failure.
     OutputTextStream createOutput(const std::string& path) const;
     /// Opens a regular file for reading, or gives nothing when nothing but a folder is at the
@@ -155,16 +185,18 @@ public:
                                            std::optional<AheadFile> ahead) const;
 
     /// A service whose runs read each file at its turn until their own opens are slow, as on a
-    /// network share or a cold disk, and then keep ReadAhead::kFilesAhead files in flight.
+    /// network share or a cold disk, and then keep ReadAheadSettings::kFilesAhead files in
+    /// flight.
     FileSystemObject() = default;
     /// A service whose runs read up to `filesAhead` files ahead of their turn, from `start` on;
     /// 0 reads each file only at its turn.
     explicit FileSystemObject(std::size_t filesAhead,
-                              ReadAhead::Start start = ReadAhead::Start::Now)
+                              ReadAheadSettings::Start start = ReadAheadSettings::Start::Now)
         : readAhead_{filesAhead, start, {}} {}
-    explicit FileSystemObject(ReadAhead::Settings readAhead) : readAhead_(std::move(readAhead)) {}
-    const ReadAhead::Settings& readAhead() const { return readAhead_; }
+    explicit FileSystemObject(ReadAheadSettings readAhead) : readAhead_(std::move(readAhead)) {}
+    const ReadAheadSettings& readAhead() const { return readAhead_; }
 
 private:
-    ReadAhead::Settings readAhead_{ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens, {}};
+    ReadAheadSettings readAhead_{
+        ReadAheadSettings::kFilesAhead, ReadAheadSettings::Start::OnSlowOpens, {}};
 };

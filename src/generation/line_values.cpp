@@ -1,16 +1,18 @@
-// The bulk path of the reader: a block's lines taken straight from its masks, each value's
-// bytes copied into the row with one fixed-width copy. Short lines cost a few steps each, not a
-// call and a loop a byte: generation_bench run/short 17 ns a line of CPU time against 53 by
-// ReadLine and ExtractValue a line, run/large 16 against 29 (medians of 4 rounds, each build in
-// turn, 2026-12-17).
+// The bulk path: a block's lines taken straight from its masks, each value's bytes copied into
+// the row with one fixed-width copy. Short lines cost a few steps each, not a call and a loop a
+// byte (generation_bench run/short and run/large against ReadLine and ExtractValue a line,
+// bench/FIGURES.md).
+
+#include "generation/line_values.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
-#include "text_files/line_scan.h"
-#include "text_files/text_files.h"
+#include "generation/line_scan.h"
+#include "generation/row_format.h"
 
 using line_scan::kBlockSize;
 
@@ -26,10 +28,9 @@ constexpr std::uint64_t bitsBelow(std::size_t end) {
     return (std::uint64_t{1} << end) - 1;
 }
 
-}  // namespace
-
-// The open line of a bulk read, as offsets into the read buffer, carried from block to block.
-struct TextStream::ValueScan {
+// The open line of a bulk read, as offsets into the stream's buffered bytes, carried from block
+// to block.
+struct ValueScan {
     std::size_t next = 0;      // the first byte not yet scanned
     std::size_t line = 0;      // the open line's first byte
     std::size_t value = 0;     // its value's first byte
@@ -42,7 +43,7 @@ struct TextStream::ValueScan {
         line = value = valueEnd = at;
         seenEquals = false;
     }
-    // fill() moved the unread bytes `by` places to the front.
+    // The first `by` buffered bytes were consumed.
     void shift(std::size_t by) {
         next -= by;
         line -= by;
@@ -70,10 +71,10 @@ struct TextStream::ValueScan {
     }
 };
 
-void TextStream::appendBlock(ValueScan& scan, RowBuilder& row, std::size_t most) {
-    const char* data = buffer_->data_.get();
+void appendBlock(ValueScan& scan, std::string_view buffered, ByteBuffer& row, std::size_t most) {
+    const char* data = buffered.data();
     const std::size_t block = scan.next;
-    const std::size_t length = std::min(kBlockSize, end_ - block);
+    const std::size_t length = std::min(kBlockSize, buffered.size() - block);
     // The last bytes read are padded, so that nothing past them is looked at.
     char padded[kBlockSize] = {};
     if (length < kBlockSize) {
@@ -91,7 +92,7 @@ void TextStream::appendBlock(ValueScan& scan, RowBuilder& row, std::size_t most)
         const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
         const std::size_t at = block + bit;
         scan.take(masks, block, scan.openPart(block) & bitsBelow(bit));
-        row.appendField(data + scan.value, scan.valueEnd - scan.value);
+        appendField(row, data + scan.value, scan.valueEnd - scan.value);
         const bool crLf = ((crLfs >> bit) >> 1 & 1) != 0;
         scan.afterCr = !crLf && (masks.returns >> bit & 1) != 0;
         scan.startLine(at + 1 + (crLf ? 1 : 0));
@@ -105,33 +106,34 @@ void TextStream::appendBlock(ValueScan& scan, RowBuilder& row, std::size_t most)
     scan.next = block + length;
 }
 
-std::size_t TextStream::appendValues(RowBuilder& row, std::size_t most) {
+}  // namespace
+
+std::size_t appendValues(TextStream& input, ByteBuffer& row, std::size_t most) {
     ValueScan scan;
-    scan.next = begin_;
-    scan.startLine(begin_);
+    std::string_view buffered = input.buffered();
     while (scan.taken < most) {
-        if (end_ - scan.next < kBlockSize && !eof_) {
+        if (buffered.size() - scan.next < kBlockSize && !input.endBuffered()) {
             // A whole block or the file's end, before its masks are taken.
-            begin_ = scan.line;
-            const std::size_t before = begin_;
-            fill();
-            scan.shift(before - begin_);
-        } else if (scan.next < end_) {
-            appendBlock(scan, row, most);
+            input.consume(scan.line);
+            scan.shift(scan.line);
+            input.fillBuffer();
+            buffered = input.buffered();
+        } else if (scan.next < buffered.size()) {
+            appendBlock(scan, buffered, row, most);
         } else {
             break;
         }
     }
-    const char* data = buffer_->data_.get();
-    begin_ = scan.line;
-    if (scan.taken < most && begin_ < end_) {
+    std::size_t used = scan.line;
+    if (scan.taken < most && used < buffered.size()) {
         // The last line, with no line end after it.
-        row.appendField(data + scan.value, scan.valueEnd - scan.value);
+        appendField(row, buffered.data() + scan.value, scan.valueEnd - scan.value);
         ++scan.taken;
-        begin_ = end_;
+        used = buffered.size();
     }
-    if (scan.afterCr && begin_ < end_ && data[begin_] == '\n') {
-        ++begin_;  // stopped at `most` between the CR and the LF of one line end
+    if (scan.afterCr && used < buffered.size() && buffered[used] == '\n') {
+        ++used;  // stopped at `most` between the CR and the LF of one line end
     }
+    input.consume(used);
     return scan.taken;
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <span>
 
-// The block scanner under the line reader: where the line ends and the "=" are in 64 bytes at
-// a time, so that a line's bytes are looked at once, not once a byte and a branch each.
+// The block scanner under the row rule's bulk path: where the line ends, the "=" and the spaces
+// are in 64 bytes at a time, so that a line's bytes are looked at once, not once a byte and a
+// branch each. Each processor's kernel is in a header of its own (line_scan_sse2.h,
+// line_scan_neon.h), empty where the processor lacks it.
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUILLET_SCAN_SSE2 1
@@ -32,14 +34,6 @@ struct Masks {
 
 /// The masks of the 64 bytes at `from`, a byte at a time; on every build, the measure of the rest.
 Masks masksScalar(const char* from);
-#ifdef QUILLET_SCAN_SSE2
-/// The masks of the 64 bytes at `from`, 16 at a time with SSE2.
-Masks masksSse2(const char* from);
-#endif
-#ifdef QUILLET_SCAN_NEON
-/// The masks of the 64 bytes at `from`, 16 at a time with NEON.
-Masks masksNeon(const char* from);
-#endif
 
 /// A kernel by name, for tests and measurements that call each one.
 struct Kernel {
@@ -52,10 +46,5 @@ std::span<const Kernel> kernels();
 /// The masks by the best kernel of this build, chosen when it is compiled: the scalar one when
 /// QUILLET_SCALAR_SCAN is defined.
 Masks masksOf(const char* from);
-
-/// `bits` with all but its lowest set bit cleared; 0 stays 0.
-constexpr std::uint64_t lowestSetBit(std::uint64_t bits) {
-    return bits & (0 - bits);
-}
 
 }  // namespace line_scan

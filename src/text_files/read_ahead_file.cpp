@@ -1,0 +1,99 @@
+// The reading of a file ahead of its turn: what may be opened, held and read whole.
+
+#include <algorithm>
+#include <utility>
+
+#include "text_files/read_ahead.h"
+#include "text_files/read_ahead_shared.h"
+
+using namespace file_io;
+using read_ahead_detail::holdsFilesOpen;
+using read_ahead_detail::mayOpenAhead;
+
+namespace {
+
+// Room past the size the file had when it was opened, so that a file that grew since is still
+// read in one call; more than the reader's slack.
+constexpr std::size_t kRoomToGrow = 4096;
+static_assert(kRoomToGrow > ReadBuffer::kSlack);
+
+}  // namespace
+
+std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
+                                                 std::optional<ReadBuffer>& buffer) {
+    if (rowsOnly) {
+        // Left to the run unopened, unless it is a file made something of here; the query
+        // opens nothing, on Windows either.
+        const auto version = versionAt(path);
+        if (!version || version->kind != FileKind::Regular || !makesOf(version->size)) {
+            return std::nullopt;
+        }
+    } else if (!mayOpenAhead(path)) {
+        return std::nullopt;
+    }
+    const std::int64_t before = now();
+    AheadFile file{open(path), {}, {}, false, std::nullopt};
+    if (!file.handle) {
+        return std::nullopt;
+    }
+    const auto status = statusOf(file.handle);
+    if (!status || status->kind != FileKind::Regular ||
+        std::max(status->modified, status->changed) > before - quietFor) {
+        return std::nullopt;  // gone, not a file, or changed too lately for its times to tell
+    }
+    file.status = *status;
+    if (makesOf(status->size)) {
+        if (auto made = spareBuffer(maker->mostBytesOf(status->size))) {
+            return makeOf(std::move(file), path, std::move(*made), buffer);
+        }
+        if (rowsOnly) {
+            return std::nullopt;
+        }
+    }
+    if (status->size > kFileAtMost) {
+        if (!holdsFilesOpen()) {
+            return std::nullopt;
+        }
+        // Its first bytes come in while the files before it are converted.
+        readSoon(file.handle, std::min(status->size, kReadSoonAtMost));
+        return file;
+    }
+    return readWhole(std::move(file), static_cast<std::size_t>(status->size));
+}
+
+std::optional<AheadFile> ReadAhead::Shared::readWhole(AheadFile file, std::size_t size) {
+    // The read that finds the end needs room of its own; a file that grew since is still read in
+    // one call.
+    const std::size_t capacity = size + kRoomToGrow;
+    if (!reserve(capacity)) {
+        return holdsFilesOpen() ? std::optional(std::move(file)) : std::nullopt;
+    }
+    try {
+        file.bytes.data = allocate(capacity);
+    } catch (...) {
+        release(capacity);
+        throw;
+    }
+    file.bytes.capacity = capacity;
+    while (file.bytes.length < capacity) {
+        const auto got = readSome(file.handle, file.bytes.data.get() + file.bytes.length,
+                                  capacity - file.bytes.length);
+        if (!got) {
+            release(capacity);
+            return std::nullopt;  // told at its turn, by the read that fails then
+        }
+        if (*got == 0) {
+            // All of it: nothing is left to read at its turn, nor a handle to close then. What
+            // was read stands whatever the close of a file only read says.
+            file.handle.reset();
+            file.whole = true;
+            return file;
+        }
+        file.bytes.length += *got;
+    }
+    if (!holdsFilesOpen()) {
+        release(capacity);
+        return std::nullopt;  // it grew past the room: read at its turn
+    }
+    return file;  // the stream reads on from the handle
+}

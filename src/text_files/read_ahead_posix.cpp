@@ -1,0 +1,16 @@
+#include "text_files/read_ahead_shared.h"
+
+namespace read_ahead_detail {
+
+// A file held open keeps no other program from renaming over it or deleting it here.
+bool holdsFilesOpen() {
+    return true;
+}
+
+// What is not a regular file is never opened here: a FIFO's writer would see a reader come and
+// go.
+bool mayOpenAhead(const std::string& path) {
+    return file_io::kindAt(path) == file_io::FileKind::Regular;
+}
+
+}  // namespace read_ahead_detail

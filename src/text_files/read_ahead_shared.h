@@ -1,0 +1,99 @@
+#pragma once
+
+// The read-ahead's own detail, shared by its parts: the workers and their queue
+// (read_ahead.cpp), the reading of a file ahead (read_ahead_file.cpp) and what is made ahead of
+// larger files (made_ahead.cpp). Every member but the constants is guarded by `mutex`.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text_files/read_ahead.h"
+
+namespace read_ahead_detail {
+
+/// Started for what is made ahead alone, this many workers make it, this many files past the turn
+/// (bench/compare's (s), bench/FIGURES.md): more of them fault in more buffers' pages than their
+/// cores win.
+inline constexpr std::size_t kMakerWorkers = 4;
+inline constexpr std::size_t kMadeAhead = 6;
+
+/// Whether a file larger than may be read whole is kept open after its first bytes are asked
+/// for. Not on Windows: a handle held there keeps the program that writes the file from
+/// renaming over it, even when shared for deleting.
+bool holdsFilesOpen();
+/// Whether a worker may open what is at the path: never what would notice a reader come and go.
+bool mayOpenAhead(const std::string& path);
+
+}  // namespace read_ahead_detail
+
+struct ReadAhead::Shared {
+    enum class State { Free, Working, Ready, Left };
+    struct Slot {
+        State state = State::Free;
+        std::optional<AheadFile> file;
+        bool passed = false;  // Working on a file the run has read itself: dropped when settled
+    };
+
+    Shared(const std::vector<std::string>& names, std::string folder, const Settings& settings,
+           std::shared_ptr<const AheadMaker> maker);
+
+    void work();
+    /// Whether the workers make something of a file of `size` bytes.
+    bool makesOf(std::uint64_t size) const { return maker && size >= rowsFrom; }
+    /// The path of the next file for a worker, and its index; nothing once the run has ended.
+    std::optional<std::pair<std::size_t, std::string>> claim();
+    bool claimable() const {
+        return next < count &&
+               next < turn + (rowsOnly ? read_ahead_detail::kMadeAhead : slots.size()) &&
+               slotOf(next).state == State::Free;
+    }
+    void settle(std::size_t index, std::optional<AheadFile> file);
+    /// Opens a regular file and reads what may be held; nothing when anything is amiss, so that
+    /// the run meets it at its turn as it would alone.
+    std::optional<AheadFile> read(const std::string& path, std::optional<ReadBuffer>& buffer);
+    /// Reads all of a file of `size` bytes that was just opened into memory of its own, and closes
+    /// it when that is all; nothing when it may not be held.
+    std::optional<AheadFile> readWhole(AheadFile file, std::size_t size);
+    /// Has the maker make what it makes of a file just opened, reading it through `buffer`:
+    /// nothing when the run must meet the file itself.
+    std::optional<AheadFile> makeOf(AheadFile file, const std::string& path, ByteBuffer made,
+                                    std::optional<ReadBuffer>& buffer);
+    /// A buffer of `size` bytes for what is made of a file, kept from an earlier file where there
+    /// is one; nothing when it would not fit under kHeldAtMost: that file is made at its turn.
+    std::optional<ByteBuffer> spareBuffer(std::size_t size);
+    void recycle(ByteBuffer made);
+    /// Counts `bytes` as held, if they fit under kHeldAtMost.
+    bool reserve(std::size_t bytes);
+    void release(std::size_t bytes);
+    Slot& slotOf(std::size_t index) { return slots[index % slots.size()]; }
+    const Slot& slotOf(std::size_t index) const { return slots[index % slots.size()]; }
+
+    const std::vector<std::string>* names;  // the run's; none once it has ended
+    const std::size_t count;
+    const std::string folder;
+    const Open open;
+    const std::int64_t quietFor;  // Settings::settled, in the units of a file's times
+    const std::shared_ptr<const AheadMaker> maker;
+    const std::uint64_t rowsFrom;
+    // Started for what is made ahead alone, on storage that answers at once: a file made at its
+    // turn is not read ahead either.
+    std::atomic<bool> rowsOnly = false;
+    std::mutex mutex;
+    std::condition_variable turned;   // the turn moved or the run ended: a worker may go on
+    std::condition_variable settled;  // a worker finished with a file
+    std::vector<Slot> slots;          // index % size: the files from the turn on
+    std::size_t turn = 0;             // the run is at names[turn]
+    std::size_t next = 0;             // the next file no worker has claimed yet
+    std::size_t held = 0;             // bytes in Ready slots, and every spare buffer's
+    std::vector<ByteBuffer> spare;    // buffers for what is made ahead that no file holds
+    std::size_t workers = 0;          // started
+    bool ended = false;
+};

@@ -1,0 +1,16 @@
+#include "text_files/read_ahead_shared.h"
+
+namespace read_ahead_detail {
+
+// Only files read whole are kept, their handles closed at once.
+bool holdsFilesOpen() {
+    return false;
+}
+
+// A Windows folder holds no FIFO, and the open itself refuses a folder: a query first would only
+// cost an open of its own.
+bool mayOpenAhead(const std::string& /*path*/) {
+    return true;
+}
+
+}  // namespace read_ahead_detail
