@@ -5,10 +5,13 @@
 set -u
 driver=$1
 here=$(cd "$(dirname "$0")" && pwd)
-[ "$(id -u)" = 0 ] && [ -c /dev/fuse ] && /usr/bin/python3 -c 'import fusepy' 2>/dev/null ||
-    { echo "skipped: no FUSE mount can be made here"; exit 77; }
+if [ "$(id -u)" != 0 ] || [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+    echo "skipped: no FUSE mount can be made here"
+    exit 77
+fi
 dir=$(mktemp -d)
 mount=$dir/mount
+# shellcheck disable=SC2317 # called by the trap
 unmount() {
     if mountpoint -q "$mount"; then
         fusermount -u "$mount" || fusermount -uz "$mount" || true
@@ -30,9 +33,10 @@ mountpoint -q "$mount" || { echo "skipped: the mount did not come up"; cat "$dir
 
 "$driver" --folder "$mount/" --output "$mount/out.csv" "${names[@]}" >/dev/null &
 run=$!
+shopt -s nullglob dotglob
 part=
 for _ in $(seq 200); do
-    part=$(cd "$dir/real" && ls -A | grep -E '^\.quillet-.*\.part$' || true)
+    for found in "$dir"/real/.quillet-*.part; do part=${found##*/}; done
     [ -n "$part" ] && break
     sleep 0.05
 done
@@ -41,12 +45,15 @@ wait "$run" 2>/dev/null
 failures=0
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 [ -n "$part" ] || fail "no named new file seen during the run"
-[ -n "$part" ] && [ -f "$dir/real/$part" ] || fail "the killed run left nothing to remove"
+if [ -z "$part" ] || [ ! -f "$dir/real/$part" ]; then fail "the killed run left nothing to remove"; fi
 case $part in *"-$run-"*) ;; *) fail "the name $part does not carry the process number $run" ;; esac
 [ "$(cat "$dir/real/out.csv")" = "$(printf 'old rows\r')" ] || fail "the old output changed"
 
 "$driver" --folder "$mount/" --output "$mount/out.csv" J1.TXT >/dev/null || fail "the next run"
-left=$(cd "$dir/real" && ls -A | grep -v '^J' | tr '\n' ' ')
+left=
+for found in "$dir"/real/*; do
+    case ${found##*/} in J*.TXT) ;; *) left+="${found##*/} " ;; esac
+done
 [ "$left" = "out.csv " ] || fail "beside the output after the next run: $left"
 [ "$(cat "$dir/real/out.csv")" = "$(printf 'J1.TXT,t,1\r')" ] || fail "the next run's rows"
 exit $((failures > 0))
