@@ -68,9 +68,12 @@ const std::string& hostPart() {
     return part;
 }
 
-// The process number in a name of this host's, when the name is one of ours.
-pid_t makerOf(std::string_view name) {
-    const std::string ours = std::string(kPrefix) + hostPart() + '-';
+std::string ourPrefix() {
+    return std::string(kPrefix) + hostPart() + '-';
+}
+
+// The process number in a name that begins with `ours`, when the name is one of ours.
+pid_t makerOf(std::string_view name, std::string_view ours) {
     if (!name.starts_with(ours) || !name.ends_with(kEnding)) {
         return 0;
     }
@@ -107,7 +110,7 @@ namespace beside_files {
 
 std::string newName(pid_t maker) {
     std::random_device random;
-    std::string name = std::string(kPrefix) + hostPart() + '-' + std::to_string(maker) + '-';
+    std::string name = ourPrefix() + std::to_string(maker) + '-';
     for (std::size_t letter = 0; letter < kRandomLetters; ++letter) {
         name += kLetters[random() % kLetters.size()];
     }
@@ -126,8 +129,9 @@ void removeLeftovers(int folder) {
         ::close(readable);
         return;
     }
+    const std::string ours = ourPrefix();
     while (const dirent* entry = ::readdir(listing.get())) {
-        const pid_t maker = makerOf(entry->d_name);
+        const pid_t maker = makerOf(entry->d_name, ours);
         struct stat status {};
         if (maker > 0 && hasEnded(maker) &&
             ::fstatat(readable, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
