@@ -1,5 +1,6 @@
 #include "system/beside_files_posix.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string_view>
 
@@ -43,17 +45,19 @@ std::string processSpace() {
 // machine-id and its process space. Learnt once: it must not change between a name made and the
 // sweep of the same process.
 const std::string& hostPart() {
-    static const std::string part = [] {
+    static const std::string kPart = [] {
         std::array<char, HOST_NAME_MAX + 1> host{};
         if (::gethostname(host.data(), host.size() - 1) != 0) {
             host[0] = '\0';
         }
         const std::string full = host.data();
-        std::uint32_t mark = 2166136261u;  // FNV-1a
-        for (const char byte :
-             full + '\n' + firstLineOf("/etc/machine-id") + '\n' + processSpace()) {
-            mark = (mark ^ static_cast<unsigned char>(byte)) * 16777619u;
-        }
+        const std::string marked =
+            full + '\n' + firstLineOf("/etc/machine-id") + '\n' + processSpace();
+        const std::uint32_t mark = std::accumulate(  // FNV-1a
+            marked.begin(), marked.end(), std::uint32_t{2166136261u},
+            [](std::uint32_t sum, char byte) {
+                return (sum ^ static_cast<unsigned char>(byte)) * 16777619u;
+            });
         std::string shown;
         for (const char c : full.substr(0, full.find('.'))) {
             const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -65,7 +69,7 @@ const std::string& hostPart() {
         std::snprintf(hex.data(), hex.size(), "%08x", mark);
         return (shown.empty() ? std::string("host") : shown) + '+' + hex.data();
     }();
-    return part;
+    return kPart;
 }
 
 std::string ourPrefix() {
