@@ -215,13 +215,20 @@ TEST_F(WindowsOutputTest, AHolderWhoRefusesDeletingOrReadingGetsTheRowsInPlace) 
 }
 
 // The new file is hidden while the run works (and temporary, where the file system keeps that
-// mark: Wine's does not); the output, replaced, is seen as it was: Wine's ReplaceFileW leaves the
-// new file's marks on it.
+// mark: Wine's does not); the output, replaced, has the marks it had, and archive as a changed
+// file: Wine's ReplaceFileW leaves the new file's marks on it.
 TEST_F(WindowsOutputTest, TheNewFileIsHiddenUntilItTakesTheOutputsPlace) {
     test::writeFile(full("JOB.TXT"), kJob);
-    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_HIDDEN}}) {
+    constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY |
+                             FILE_ATTRIBUTE_ARCHIVE;
+    for (const DWORD attributes :
+         {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_HIDDEN},
+          DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE},
+          DWORD{FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}}) {
         test::writeFile(full("out.csv"), kOld);
         ASSERT_TRUE(::SetFileAttributesW(wideOf(full("out.csv")).c_str(), attributes));
+        const DWORD before = ::GetFileAttributesW(wideOf(full("out.csv")).c_str());
         OutputFile output = OutputFile::open(full("out.csv"));
         ASSERT_EQ(output.way(), OutputFile::Way::Replacing);
         std::set<std::string> during = entriesOf(root);
@@ -231,8 +238,8 @@ TEST_F(WindowsOutputTest, TheNewFileIsHiddenUntilItTakesTheOutputsPlace) {
         EXPECT_LE(made.find(' '), 40u) << "short, whatever the output's name";
         output.commit(0);
         const DWORD now = ::GetFileAttributesW(wideOf(full("out.csv")).c_str());
-        EXPECT_EQ(now & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY),
-                  attributes & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_EQ(now & kMarks, (before & kMarks) | FILE_ATTRIBUTE_ARCHIVE)
+            << std::hex << before << " became " << now;
         EXPECT_EQ(test::readFile(full("out.csv")), "");
         ::SetFileAttributesW(wideOf(full("out.csv")).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "out.csv"}));
@@ -410,8 +417,10 @@ TEST_F(WindowsOutputTest, TheNextRunRemovesWhatAnEndedProcessLeft) {
         {"~quillet-" + gone + "-0123456789abcde.tmp", FILE_ATTRIBUTE_HIDDEN, false},
         {"~quillet-" + running + "-0123456789abcdef.tmp", kMarks, true},  // its maker runs
         {"~quillet-" + gone + "-0123456789abcdee.tmp", FILE_ATTRIBUTE_NORMAL, true},  // shown
-        {"~quillet-" + gone + "-0123456789abcdef.old", kMarks, true},  // an old output
-        {"~quillet-" + gone + "-x.tmp", kMarks, true},                 // not of this name
+        {"~quillet-" + gone + "-0123456789abcdef.old", kMarks, false},  // a replaced output
+        {"~quillet-" + gone + "-0123456789abcdee.old", FILE_ATTRIBUTE_NORMAL, true},  // told
+        {"~quillet-" + running + "-0123456789abcdef.old", FILE_ATTRIBUTE_HIDDEN, true},
+        {"~quillet-" + gone + "-x.tmp", kMarks, true},  // not of this name
     };
     test::writeFile(full("JOB.TXT"), kJob);
     std::set<std::string> after = {"JOB.TXT", "new.csv"};
@@ -425,6 +434,49 @@ TEST_F(WindowsOutputTest, TheNextRunRemovesWhatAnEndedProcessLeft) {
     }
     EXPECT_EQ(run("new.csv"), done);
     EXPECT_EQ(entriesOf(root), after);
+    entriesOf(root, true);
+}
+
+// The old output replaced while another program holds it, sharing deleting (as Explorer's
+// preview or a text editor may): its name stays until the holder lets go, hidden meanwhile.
+TEST_F(WindowsOutputTest, AnOldOutputStillHeldIsHiddenUntilItGoes) {
+    test::writeFile(full("JOB.TXT"), kJob);
+    test::writeFile(full("out.csv"), kOld);
+    const HANDLE holder = ::CreateFileW(wideOf(full("out.csv")).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(run(), done);
+    for (const std::string& entry : entriesOf(root)) {
+        EXPECT_TRUE(!entry.starts_with("~quillet-") || entry.ends_with(" (hidden)")) << entry;
+    }
+    ::CloseHandle(holder);
+    EXPECT_EQ(test::readFile(full("out.csv")), kRow);
+    EXPECT_EQ(run("other.csv"), done);
+    EXPECT_EQ(entriesOf(root), (std::set<std::string>{"JOB.TXT", "other.csv", "out.csv"}));
+}
+
+// A hidden output whose replace failed after the system had moved it aside: the message names
+// it, so it is shown, and the next run in the folder leaves it.
+TEST_F(WindowsOutputTest, AHiddenOldOutputLeftAsideIsShownAndKept) {
+    test::writeFile(full("JOB.TXT"), kJob);
+    test::writeFile(full("out.csv"), kOld);
+    ASSERT_TRUE(::SetFileAttributesW(wideOf(full("out.csv")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    std::wstring backup;
+    output_file_win32::replaceWith(
+        [&](const wchar_t* replaced, const wchar_t*, const wchar_t* old) {
+            backup = old;
+            EXPECT_TRUE(::MoveFileW(replaced, old));
+            ::CreateDirectoryW(replaced, nullptr);  // something took the name meanwhile
+            ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+            return FALSE;
+        });
+    EXPECT_EQ(run().size(), 1u);
+    output_file_win32::replaceWith({});
+    ASSERT_FALSE(backup.empty());
+    EXPECT_EQ(::GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(run("other.csv"), done);
+    EXPECT_EQ(test::readFile(utf8Of(backup)), kOld);
     entriesOf(root, true);
 }
 

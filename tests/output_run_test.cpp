@@ -235,15 +235,20 @@ TEST_F(GenerateOutputTest, TheNameColumnIsInTheSystemCodePage) {
 // A device opens as if it were a file, takes the rows and keeps none of them.
 TEST_F(GenerateOutputTest, ADeviceIsNoOutput) {
     write("JOB1.TXT", kJob1);
-    for (const std::string device : {"NUL", "nul.txt", "CON", "COM1.txt", "LPT9", "aux.csv"}) {
+    for (const std::string& device : std::initializer_list<std::string>{
+             "NUL", "nul.txt", "CON", "COM1.txt", "LPT9", "aux.csv", "CONIN$", "conout$.csv",
+             "Con .txt", "com\xc2\xb9", "LPT\xc2\xb3.csv", path("PRN"), path("sub\\Lpt1.csv")}) {
         SCOPED_TRACE(device);
         EXPECT_EQ(run({"JOB1.TXT"}, {}, device),
                   std::vector{messages::failureReport(Failure(
                       failure_number::kPathFileAccess,
                       "Cannot create output file " + device + ": it is a device, not a file"))});
     }
-    EXPECT_EQ(run({"JOB1.TXT"}, {}, path("CONSOLE.TXT")),
-              std::vector{summary("Import completed successfully, file(s) processed = 1")});
+    for (const std::string file : {"CONSOLE.TXT", "COM10.csv", "LPT0.csv", "CONIN.csv"}) {
+        EXPECT_EQ(run({"JOB1.TXT"}, {}, path(file)),
+                  std::vector{summary("Import completed successfully, file(s) processed = 1")})
+            << file;
+    }
 }
 
 TEST_F(GenerateOutputTest, BackslashFoldersEndToEnd) {

@@ -21,11 +21,13 @@ std::wstring besideName(const std::wstring& folder, std::wstring_view ending) {
 
 namespace {
 
-// The process number in the name of a run's new file, when it is one.
+// The process number in the name of a file a run makes beside the output, when it is one.
 std::optional<DWORD> makerOf(std::wstring_view name) {
-    if (!name.starts_with(kBesidePrefix) || !name.ends_with(kNewEnding)) {
+    if (!name.starts_with(kBesidePrefix) ||
+        (!name.ends_with(kNewEnding) && !name.ends_with(kOldEnding))) {
         return std::nullopt;
     }
+    static_assert(kNewEnding.size() == kOldEnding.size());
     name.remove_prefix(kBesidePrefix.size());
     name.remove_suffix(kNewEnding.size());
     const auto dash = name.find(L'-');
@@ -64,12 +66,12 @@ bool hasEnded(DWORD process) {
 }  // namespace
 
 // What a run that ended without a word left (a crash, a power cut) is of no use to anyone: the
-// next run in the folder takes it away. Only hidden files of that name whose maker is gone (not
-// every file system keeps the temporary mark); a file kept for the user after a failure is shown.
+// next run in the folder takes it away, new rows and replaced output alike. Only hidden files of
+// those names whose maker is gone (not every file system keeps the temporary mark); a file kept
+// for the user after a failure is shown.
 void removeLeftovers(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
-    const std::wstring pattern =
-        folder + std::wstring(kBesidePrefix) + L"*" + std::wstring(kNewEnding);
+    const std::wstring pattern = folder + std::wstring(kBesidePrefix) + L"*";
     const FolderSearch search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                                  FindExSearchNameMatch, nullptr, 0));
     if (!search) {

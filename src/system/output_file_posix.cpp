@@ -1,9 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <random>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -11,6 +9,7 @@
 #include <unistd.h>
 
 #include "messages/messages.h"
+#include "system/beside_files_posix.h"
 #include "system/file_likeness_posix.h"
 #include "system/inode_flags_posix.h"
 #include "system/output_file.h"
@@ -140,16 +139,11 @@ bool isMountPoint(const FileHandle& folder, const FileHandle& file, const struct
            (extended.stx_attributes_mask & extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
-// The one place new files are named: hidden, short whatever the output's name, and not to be
-// guessed by someone who would take the name first.
+// The one place new files are named: hidden, short whatever the output's name, not to be
+// guessed by someone who would take the name first, and telling the next run whether its maker
+// still runs.
 std::string temporaryName() {
-    constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz234567";
-    std::random_device random;
-    std::string name = ".quillet-";
-    for (int letter = 0; letter < 12; ++letter) {
-        name += kLetters[random() % kLetters.size()];
-    }
-    return name + ".part";
+    return beside_files::newName(::getpid());
 }
 
 // Where the system can link an unnamed file into a folder, the new file has no name until it is
@@ -298,6 +292,9 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
     struct stat status {};
     if (::fstat(at.file.get(), &status) != 0) {
         failOpen(path, false, lastError());
+    }
+    if (S_ISREG(status.st_mode)) {
+        beside_files::removeLeftovers(at.folder.get());
     }
     if (at.made) {
         writeBlocking(path, at.file);

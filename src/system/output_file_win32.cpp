@@ -2,9 +2,6 @@
 
 #include <aclapi.h>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +14,8 @@
 
 #include "messages/messages.h"
 #include "system/beside_files_win32.h"
+#include "system/device_names_win32.h"
+#include "system/file_attributes_win32.h"
 #include "system/file_io_win32.h"
 #include "system/output_file.h"
 #include "system/utf16_win32.h"
@@ -85,23 +84,6 @@ DWORD cutTo(const FileHandle& file, std::uint64_t size) {
     return ERROR_SUCCESS;
 }
 
-// NUL, CON, COM1 and the like name a device in every folder, with any extension.
-bool isDeviceName(const std::string& path) {
-    std::string name = nameOf(path);
-    name.resize(std::min(name.size(), name.find('.')));
-    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) {
-        name.pop_back();
-    }
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    constexpr std::array<const char*, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-    if (std::find(kDevices.begin(), kDevices.end(), name) != kDevices.end()) {
-        return true;
-    }
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
-           name[3] >= '1' && name[3] <= '9';
-}
-
 [[noreturn]] void failDevice(const std::string& path) {
     throw Failure(failure_number::kPathFileAccess,
                   "Cannot create output file " + path + ": it is a device, not a file");
@@ -156,24 +138,6 @@ FileHandle newFileBeside(HANDLE output, const std::wstring& folder, std::wstring
 
 bool exists(const std::wstring& name) {
     return ::GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The output's own hidden and temporary marks, whatever the new file came with.
-DWORD markAs(const std::wstring& name, DWORD original) {
-    const DWORD now = ::GetFileAttributesW(name.c_str());
-    if (now == INVALID_FILE_ATTRIBUTES) {
-        return ::GetLastError();
-    }
-    if ((now & kMarks) == (original & kMarks)) {
-        return ERROR_SUCCESS;
-    }
-    constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
-                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
-    const DWORD wanted = ((now & ~kMarks) | (original & kMarks)) & kSettable;
-    return ::SetFileAttributesW(name.c_str(), wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL)
-               ? ERROR_SUCCESS
-               : ::GetLastError();
 }
 
 // Another program holds one of the files for a moment (an antivirus, the indexer, a cloud
@@ -241,8 +205,11 @@ void replaceOutput(const std::string& path, const FileIdentity& identity,
     }
     if (error == ERROR_SUCCESS) {
         temporary.clear();
-        ::DeleteFileW(backup.c_str());  // the old output, replaced
-        const DWORD marked = markAs(replaced, attributes);
+        // The old output, replaced; hidden first, as a holder who shares deleting keeps its name
+        // until it lets go, and as the next run removes it if this one ends before.
+        ::SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        ::DeleteFileW(backup.c_str());
+        const DWORD marked = restoreAttributes(replaced, attributes);
         if (marked != ERROR_SUCCESS) {
             failWriting(path, marked, "the rows took its place, but it could not be shown again: ");
         }
@@ -256,6 +223,10 @@ void replaceOutput(const std::string& path, const FileIdentity& identity,
     temporary.clear();
     std::string where = "; the new rows are in " + shown(replacement);
     if (exists(backup)) {
+        // Shown, or the next run would take it for one a run left.
+        const DWORD visible =
+            attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        ::SetFileAttributesW(backup.c_str(), visible != 0 ? visible : FILE_ATTRIBUTE_NORMAL);
         where += ", the old file is " + shown(backup);
     }
     failWriting(path, error, "the new rows could not take its place: ", where);

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A run killed by SIGKILL while its new file has a name, on a FUSE mount (no unnamed files: the
+# name stays for the whole run), leaves that file; the next run in the folder removes it.
+# Skipped (77) where no FUSE mount can be made: not root, no /dev/fuse, no python3-fusepy.
+set -u
+driver=$1
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "$(id -u)" != 0 ] || [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
+    echo "skipped: no FUSE mount can be made here"
+    exit 77
+fi
+dir=$(mktemp -d)
+mount=$dir/mount
+# shellcheck disable=SC2317 # called by the trap
+unmount() {
+    if mountpoint -q "$mount"; then
+        fusermount -u "$mount" || fusermount -uz "$mount" || true
+    fi
+    rm -rf "$dir"
+}
+trap unmount EXIT
+mkdir "$dir/real" "$mount"
+names=()
+for i in $(seq 1 100); do
+    printf 'Time of report=t\r\nA=%d\r\n' "$i" >"$dir/real/J$i.TXT"
+    names+=("J$i.TXT")
+done
+printf 'old rows\r\n' >"$dir/real/out.csv"
+# Each open of an input waits 300 ms: the run lasts a few seconds.
+/usr/bin/python3 "$here/writable_fs.py" "$dir/real" "$mount" 300 2>"$dir/fs.log" &
+for _ in $(seq 100); do mountpoint -q "$mount" && break; sleep 0.1; done
+mountpoint -q "$mount" || { echo "skipped: the mount did not come up"; cat "$dir/fs.log"; exit 77; }
+
+"$driver" --folder "$mount/" --output "$mount/out.csv" "${names[@]}" >/dev/null &
+run=$!
+shopt -s nullglob dotglob
+part=
+for _ in $(seq 200); do
+    for found in "$dir"/real/.quillet-*.part; do part=${found##*/}; done
+    [ -n "$part" ] && break
+    sleep 0.05
+done
+kill -KILL "$run"
+wait "$run" 2>/dev/null
+failures=0
+fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+[ -n "$part" ] || fail "no named new file seen during the run"
+if [ -z "$part" ] || [ ! -f "$dir/real/$part" ]; then fail "the killed run left nothing to remove"; fi
+case $part in *"-$run-"*) ;; *) fail "the name $part does not carry the process number $run" ;; esac
+[ "$(cat "$dir/real/out.csv")" = "$(printf 'old rows\r')" ] || fail "the old output changed"
+
+"$driver" --folder "$mount/" --output "$mount/out.csv" J1.TXT >/dev/null || fail "the next run"
+left=
+for found in "$dir"/real/*; do
+    case ${found##*/} in J*.TXT) ;; *) left+="${found##*/} " ;; esac
+done
+[ "$left" = "out.csv " ] || fail "beside the output after the next run: $left"
+[ "$(cat "$dir/real/out.csv")" = "$(printf 'J1.TXT,t,1\r')" ] || fail "the next run's rows"
+exit $((failures > 0))
