@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "generation/stats_format.h"
-#include "text_files/read_ahead.h"
 #include "system/file_io.h"
 #include "system/same_file.h"
+#include "text_files/read_ahead.h"
 
 namespace {
 
@@ -100,8 +100,9 @@ private:
 // the state the run keeps between them.
 class Run {
 public:
-    Run(const std::string& outputName, MessageService& boxes, ProgressSink& progress)
-        : outputName_(outputName), boxes_(boxes), progress_(progress) {}
+    Run(const std::string& outputName, MessageService& boxes, ProgressSink& progress,
+        UnfinishedRun unfinished)
+        : outputName_(outputName), boxes_(boxes), progress_(progress), unfinished_(unfinished) {}
 
     /// Converts every file in list order and closes the output: the message that ends the run,
     /// to be shown now that the rows are where they belong. A failure comes after them too.
@@ -115,6 +116,7 @@ private:
     struct Ending {
         Message message;
         bool keepRows = true;  // false: the output stays as it was, where it still can
+        bool completed = false;
     };
 
     Ending convertAll(const std::vector<std::string>& colInputFiles,
@@ -128,6 +130,7 @@ private:
     const std::string& outputName_;
     MessageService& boxes_;
     ProgressSink& progress_;
+    UnfinishedRun unfinished_;
     const std::string_view strHeaderPrefix = kReportLinePrefix;
     bool blnAbort = false;
     std::int16_t intProcessed = 0;
@@ -144,6 +147,11 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
         // The rows before the failure stay, and a failure to write them is told first.
         const Failure failure = currentFailure();
         input_.reset();
+        if (unfinished_ == UnfinishedRun::KeepOutput &&
+            output->way() == OutputFile::Way::Replacing) {
+            output->abandon();
+            throw;
+        }
         try {
             output->close();
         } catch (const Failure& written) {
@@ -152,6 +160,9 @@ Message Run::finish(const std::vector<std::string>& colInputFiles,
         throw;
     }
     input_.reset();
+    if (!ending.completed && unfinished_ == UnfinishedRun::KeepOutput) {
+        ending.keepRows = false;
+    }
     if (ending.keepRows || output->way() != OutputFile::Way::Replacing) {
         output->close();
     } else {
@@ -184,9 +195,9 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
         return {messages::importTerminated()};
     }
     if (intProcessed == count) {
-        return {messages::importCompleted(intProcessed)};
+        return {messages::importCompleted(intProcessed), true, true};
     }
-    return {messages::importErrors(count - intProcessed)};
+    return {messages::importErrors(count - intProcessed), true, true};
 }
 
 std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::string& path,
@@ -264,9 +275,9 @@ Run::FileOutcome Run::readStatistics(const std::string& path, OutputTextStream& 
 
 void GenerateOutput(const std::vector<std::string>& colInputFiles,
                     const std::string& strInputFolder, const std::string& outputName,
-                    const FileSystemObject& fsoFiles, MessageService& boxes,
-                    ProgressSink& progress) {
-    Run run(outputName, boxes, progress);
+                    const FileSystemObject& fsoFiles, MessageService& boxes, ProgressSink& progress,
+                    UnfinishedRun unfinished) {
+    Run run(outputName, boxes, progress, unfinished);
     EndingMessages ending(boxes, progress);
     runHandler(ending, [&] {
         if (const auto refusal = refusalOf(colInputFiles, strInputFolder, outputName)) {
