@@ -181,6 +181,30 @@ cmp -s kept.csv many.csv || fail "32768 files listed: the output changed"
 grep -q 'Overflow: 32768 input files chosen' stderr || fail "32768 files as arguments: said $(cat stderr)"
 cmp -s kept.csv many.csv || fail "32768 files as arguments: the output changed"
 
+# On a terminal, a progress line after the first second, cleared before the summary; none with
+# --no-progress. Shown only when the run lasts long enough, which a fast machine may not give.
+if command -v script >/dev/null; then
+    mkdir slow
+    { echo 'Time of report=x'; seq -f 'k%g=v' 3000; } >slow/big.txt
+    yes slow/big.txt | head -n 32767 >slow.lst
+    start=$(date +%s%N)
+    script -qec "'$convert' -o slow.csv --files-from slow.lst" /dev/null >terminal ||
+        fail "progress on a terminal: status $?"
+    took=$((($(date +%s%N) - start) / 1000000))
+    if [ "$took" -lt 1500 ]; then
+        echo "progress on a terminal: the run took $took ms, too short to show it; not checked"
+    else
+        tr '\r' '\n' <terminal | grep -Eq '^quillet-convert: [0-9]+ of 32767 files, slow/big.txt$' ||
+            fail "progress on a terminal: no progress line in '$(cat -A terminal | head -c 300)'"
+        grep -qP '\r +\rquillet-convert: Import completed successfully' terminal ||
+            fail "progress on a terminal: not cleared before the summary"
+    fi
+    script -qec "'$convert' --no-progress -o slow.csv --files-from slow.lst" /dev/null >terminal
+    ! grep -q 'of 32767 files' terminal || fail "--no-progress: a progress line"
+else
+    echo "progress on a terminal: no script(1) here; not checked"
+fi
+
 if readelf -d "$convert" | grep -E 'NEEDED.*(Qt|X11|xcb|GL|wayland)'; then
     fail "links a GUI library"
 fi
