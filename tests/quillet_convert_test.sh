@@ -68,16 +68,16 @@ one folder spelled two ways|-o out.csv ./stats/a.txt stats/c.txt|0|${p}Import co
 one folder through .. and //|-o out.csv stats/../stats/a.txt stats//c.txt|0|${p}Import completed successfully, file(s) processed = 2|a.txt,t1,12\r\nc.txt,t2\r
 one folder through a link|-o out.csv link/a.txt stats/c.txt|0|${p}Import completed successfully, file(s) processed = 2|a.txt,t1,12\r\nc.txt,t2\r
 the current folder spelled two ways|-o out.csv ../${PWD##*/}/-dash.txt ./-dash.txt|0|${p}Import completed successfully, file(s) processed = 2|-dash.txt,t1,12\r\n-dash.txt,t1,12\r
-files from two folders|-o kept.csv stats/a.txt other/d.txt|2|${p}the files are not all in one folder: other/d.txt is not in stats/; convert each folder's files in a run of its own\n${usage}|before\r
+files from two folders|-o kept.csv stats/a.txt other/d.txt|2|${p}the files are not all in one folder: other/d.txt is not in stats/; convert each folder's files in a run of its own\n${p}${left}\n${usage}|before\r
 a list|-o out.csv --files-from list.txt|0|${p}Import completed successfully, file(s) processed = 2|a.txt,t1,12\r\nc.txt,t2\r
 a list after a file|-o out.csv stats/c.txt --files-from=list.txt|0|${p}Import completed successfully, file(s) processed = 3|c.txt,t2\r\na.txt,t1,12\r\nc.txt,t2\r
 a NUL-separated list before a file|--null --files-from list0 stats/a.txt -o out.csv|0|${p}Import completed successfully, file(s) processed = 3|c.txt,t2\r\na.txt,t1,12\r\na.txt,t1,12\r
 a list with a missing file|-o kept.csv --files-from list.txt stats/none.txt|5|${p}Input file:stats/none.txt doesn't exist\n${p}${left}|before\r
-a list that is a folder|-o kept.csv --files-from folder.lst|2|${p}cannot read the list of files folder.lst: it is a folder\n${usage}|before\r
-a list that is missing|-o kept.csv --files-from none.lst stats/a.txt|2|${p}cannot read the list of files none.lst: No such file or directory\n${usage}|before\r
-a list that is a device|-o kept.csv --files-from /dev/zero|2|${p}cannot read the list of files /dev/zero: it is a device, not a file\n${usage}|before\r
-a FIFO without a writer|-o kept.csv --files-from fifo.lst|2|${p}no statistics file given\n${usage}|before\r
-a list of one long line|-o kept.csv --files-from long.lst|2|${p}cannot read the list of files long.lst: it holds a name longer than 4096 bytes (a list of NUL-separated names needs --null)\n${usage}|before\r
+a list that is a folder|-o kept.csv --files-from folder.lst|2|${p}cannot read the list of files folder.lst: it is a folder\n${p}${left}\n${usage}|before\r
+a list that is missing|-o kept.csv --files-from none.lst stats/a.txt|2|${p}cannot read the list of files none.lst: No such file or directory\n${p}${left}\n${usage}|before\r
+a list that is a device|-o kept.csv --files-from /dev/zero|2|${p}cannot read the list of files /dev/zero: it is a device, not a file\n${p}${left}\n${usage}|before\r
+a FIFO without a writer|-o kept.csv --files-from fifo.lst|2|${p}no statistics file given\n${p}${left}\n${usage}|before\r
+a list of one long line|-o kept.csv --files-from long.lst|2|${p}cannot read the list of files long.lst: it holds a name longer than 4096 bytes (a list of NUL-separated names needs --null)\n${p}${left}\n${usage}|before\r
 no output|stats/a.txt|2|${p}no output given: -o OUTPUT\n${usage}|-
 a second output|-o kept.csv stats/a.txt -o out.csv|2|${p}more than one output given: -o OUTPUT once\n${usage}|before\r
 no file|-o out.csv|2|${p}no statistics file given\n${usage}|-

@@ -82,12 +82,6 @@ Exit status:
 Home page: <https://quillet.org/>
 )";
 
-constexpr const char* kVersionNotice = R"(
-License MIT: <https://opensource.org/license/mit>
-This is free software: you are free to change and redistribute it.
-There is NO WARRANTY, to the extent permitted by law.
-)";
-
 // The message lines, written as the run goes. Standard error that cannot be written has nowhere
 // to be told of; the status still tells how the run ended.
 class PrintedMessages : public MessageService {
@@ -153,9 +147,14 @@ struct Options {
     std::vector<std::string> files;
 };
 
-int usageError(const std::string& why) {
+// With the output known, a log tells that the output is as it was: nothing was opened.
+int usageError(const std::string& why, const std::optional<std::string>& output = std::nullopt) {
     if (!why.empty()) {
         std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+    }
+    if (output && *output != "-" && file_io::statusAt(*output)) {
+        std::fprintf(stderr, "%s: nothing was written: %s was left as it was\n", kProgram,
+                     output->c_str());
     }
     std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return exit_status::kUsage;
@@ -221,7 +220,7 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
                 return printed(kHelp);
             case VersionOption:
                 return printed(std::string(kProgram) + " (Quillet) " + kVersion + "\n" +
-                               kCopyright + kVersionNotice);
+                               kCopyright + "\n" + kLicenceNotice);
             default:
                 return usageError({});  // getopt has told what was wrong
         }
@@ -242,11 +241,11 @@ std::optional<int> gather(Options& options) {
             options.files.push_back(source.text);
         } else if (const auto why =
                        file_list::append(source.text, options.nulSeparated, options.files)) {
-            return usageError(*why);
+            return usageError(*why, options.output);
         }
     }
     if (options.files.empty()) {
-        return usageError("no statistics file given");
+        return usageError("no statistics file given", options.output);
     }
     return std::nullopt;
 }
@@ -354,7 +353,7 @@ int main(int argc, char** argv) {
         return *done;
     }
     if (const auto why = notOneFolder(options.files)) {
-        return usageError(*why);
+        return usageError(*why, options.output);
     }
     return convert(options);
 }
