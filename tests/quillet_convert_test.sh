@@ -147,6 +147,7 @@ printf 'first\r\n' >appended.csv
 "$convert" -o - stats/a.txt >&- 2>stderr
 [ $? -eq 1 ] || fail "-o - closed: status"
 grep -qx "${p}cannot write to standard output: Bad file descriptor" stderr || fail "-o - closed: said $(cat stderr)"
+# shellcheck disable=SC2094 # the very case refused: standard output is one of the inputs
 "$convert" -o - stats/c.txt stats/a.txt >>stats/a.txt 2>stderr
 [ $? -eq 1 ] || fail "-o - to an input: status"
 grep -qx "${p}standard output is one of the statistics files" stderr || fail "-o - to an input: said $(cat stderr)"

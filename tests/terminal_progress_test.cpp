@@ -14,48 +14,48 @@ using namespace std::chrono_literals;
 // The line as a terminal of 60 columns gets it, read back from a temporary file.
 class TerminalProgressTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(file_, nullptr); }
-    void TearDown() override { std::fclose(file_); }
+    void SetUp() override { ASSERT_NE(file, nullptr); }
+    void TearDown() override { std::fclose(file); }
 
     std::string written() {
         std::string bytes(4096, '\0');
-        const ssize_t got = ::pread(::fileno(file_), bytes.data(), bytes.size(), 0);
+        const ssize_t got = ::pread(::fileno(file), bytes.data(), bytes.size(), 0);
         bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         return bytes;
     }
 
-    std::FILE* file_ = std::tmpfile();
-    std::chrono::steady_clock::time_point now_{};
-    TerminalProgress progress_{::fileno(file_), [this] { return now_; }, 60};
+    std::FILE* file = std::tmpfile();
+    std::chrono::steady_clock::time_point now{};
+    TerminalProgress progress{::fileno(file), [this] { return now; }, 60};
 };
 
 TEST_F(TerminalProgressTest, NothingInTheFirstSecondThenALineAFewTimesASecond) {
-    EXPECT_TRUE(progress_.report(0, 9, "stats/a.txt"));
-    now_ += 999ms;
-    EXPECT_TRUE(progress_.report(5, 9, "stats/b.txt"));
+    EXPECT_TRUE(progress.report(0, 9, "stats/a.txt"));
+    now += 999ms;
+    EXPECT_TRUE(progress.report(5, 9, "stats/b.txt"));
     EXPECT_EQ(written(), "");
-    now_ += 1ms;
-    progress_.report(6, 9, "stats/c.txt");
+    now += 1ms;
+    progress.report(6, 9, "stats/c.txt");
     const std::string first = "\rquillet-convert: 6 of 9 files, stats/c.txt";
     EXPECT_EQ(written(), first);
-    now_ += 100ms;
-    progress_.report(7, 9, "stats/d.txt");
+    now += 100ms;
+    progress.report(7, 9, "stats/d.txt");
     EXPECT_EQ(written(), first);
-    now_ += 50ms;
-    progress_.report(8, 9, "x");
+    now += 50ms;
+    progress.report(8, 9, "x");
     // The shorter line covers what the longer one left.
     const std::string second = "\rquillet-convert: 8 of 9 files, x" + std::string(10, ' ');
     EXPECT_EQ(written(), first + second);
-    progress_.runEnded();
+    progress.runEnded();
     EXPECT_EQ(written(), first + second + "\r" + std::string(first.size() - 1, ' ') + "\r");
-    progress_.clear();  // once gone, it stays gone
+    progress.clear();  // once gone, it stays gone
     EXPECT_EQ(written().size(), first.size() + second.size() + first.size() + 1);
 }
 
 TEST_F(TerminalProgressTest, ALongPathIsCutToTheTerminalWithoutSplittingACharacter) {
     TerminalProgress narrow(
-        ::fileno(file_), [this] { return now_; }, 40);
-    now_ += 1s;
+        ::fileno(file), [this] { return now; }, 40);
+    now += 1s;
     narrow.report(1, 2, "stats/\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4.txt");
     // 39 columns: the 37 of "quillet-convert: 1 of 2 files, stats/" and two characters of two
     // bytes each.

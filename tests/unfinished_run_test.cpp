@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>

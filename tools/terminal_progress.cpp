@@ -45,10 +45,9 @@ bool TerminalProgress::report(int done, int total, const std::string& path) {
     const std::string line = "quillet-convert: " + std::to_string(done) + " of " +
                              std::to_string(total) + " files, " + path;
     // One column left free: a line that fills the terminal would wrap at its last character.
-    const int columns = this->columns();
+    const int width = columns();
     std::size_t used = 0;
-    std::string text =
-        "\r" + fitted(line, static_cast<std::size_t>(std::max(columns - 1, 1)), used);
+    std::string text = "\r" + fitted(line, static_cast<std::size_t>(std::max(width - 1, 1)), used);
     if (used < shown_) {
         text.append(shown_ - used, ' ');  // what the longer line before left behind
     }
@@ -76,7 +75,7 @@ int TerminalProgress::columns() const {
 }
 
 // A terminal that takes no more has nowhere to be told of it: the run goes on without the line.
-void TerminalProgress::write(const std::string& text) {
+void TerminalProgress::write(const std::string& text) const {
     std::size_t wrote = 0;
     while (wrote < text.size()) {
         const ssize_t some = ::write(fd_, text.data() + wrote, text.size() - wrote);

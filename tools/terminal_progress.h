@@ -30,7 +30,7 @@ public:
     static bool wanted(int fd);
 
 private:
-    void write(const std::string& text);
+    void write(const std::string& text) const;
     int columns() const;
 
     int fd_;
