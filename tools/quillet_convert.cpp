@@ -315,7 +315,9 @@ int convert(const Options& options) {
     PrintedMessages messages(options.answer);
     NoProgress unwatched;
     std::optional<TerminalProgress> watched;
-    if (options.progress && TerminalProgress::wanted(STDERR_FILENO)) {
+    // Rows on the same terminal would come through the line.
+    const bool rowsOnTerminal = *options.output == "-" && TerminalProgress::wanted(STDOUT_FILENO);
+    if (options.progress && !rowsOnTerminal && TerminalProgress::wanted(STDERR_FILENO)) {
         watched.emplace(STDERR_FILENO);
         messages.beforeEach([&] { watched->clear(); });
     }
