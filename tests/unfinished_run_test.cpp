@@ -115,7 +115,7 @@ TEST(UnfinishedRunInPlaceTest, AHardLinkedOutputHoldsTheRowsSoFar) {
     NoProgress progress;
     GenerateOutput({"A.TXT", "GONE.TXT"}, dir.folder(), out, FileSystemObject(), boxes, progress,
                    UnfinishedRun::KeepOutput);
-    EXPECT_EQ(boxes.shown, std::vector{messages::inputFileMissing(dir.file("GONE.TXT"))});
+    EXPECT_EQ(boxes.shown, std::vector{messages::inputFileMissing(dir.folder() + "GONE.TXT")});
     EXPECT_EQ(test::readFile(out), kJobRow);
 }
 
