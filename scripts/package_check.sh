@@ -152,8 +152,8 @@ else
     shown=$(quillet-convert --version | head -n 1)
     [ "$shown" = "quillet-convert (Quillet) $version" ] ||
         { echo "package: installed, quillet-convert says '$shown'"; exit 1; }
-    shown=$(env -u DISPLAY -u WAYLAND_DISPLAY quillet --version)
-    [ "$shown" = "quillet $version" ] || { echo "package: installed, it says '$shown'"; exit 1; }
+    shown=$(env -u DISPLAY -u WAYLAND_DISPLAY quillet --version | head -n 1)
+    [ "$shown" = "quillet (Quillet) $version" ] || { echo "package: installed, it says '$shown'"; exit 1; }
     env -u DISPLAY -u WAYLAND_DISPLAY quillet --help | grep -q '^Usage: ' ||
         { echo "package: installed, quillet --help shows no usage"; exit 1; }
     "${apt[@]}" remove quillet quillet-convert >>"$build/apt.log" 2>&1 ||

@@ -16,8 +16,12 @@ run() {  # run ARGS...: no display of any kind
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
 
+# GNU's form, as quillet-convert's: the name, the package and the version, then the holder and
+# the licence.
 run --version || fail "--version: status"
-[ "$(cat out)" = "quillet $version" ] || fail "--version: printed '$(cat out)'"
+[ "$(head -n 1 out)" = "quillet (Quillet) $version" ] || fail "--version: printed '$(cat out)'"
+grep -q '^Copyright ' out || fail "--version: no copyright line"
+grep -q '^License MIT: ' out || fail "--version: no licence line"
 [ ! -s err ] || fail "--version: wrote to standard error: $(cat err)"
 
 toolkit='^[[:space:]]+--?platform <name>'
@@ -92,7 +96,8 @@ for spelling in "-platform offscreen" "--platform offscreen"; do
     [ "$status" -eq 124 ] || fail "$spelling: the window did not stay open (status $status): $(cat err)"
 done
 run -platform offscreen --version || fail "-platform offscreen --version: status"
-[ "$(cat out)" = "quillet $version" ] || fail "-platform offscreen --version: printed '$(cat out)'"
+[ "$(head -n 1 out)" = "quillet (Quillet) $version" ] ||
+    fail "-platform offscreen --version: printed '$(cat out)'"
 
 [ "$failures" -eq 0 ] && echo "quillet command line: all checks passed"
 exit "$failures"

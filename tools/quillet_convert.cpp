@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "file_list.h"
 #include "generation/output_run.h"
+#include "kept_output.h"
+#include "one_folder.h"
+#include "standard_output.h"
 #include "system/file_io.h"
 #include "system/signal_cleanup.h"
+#include "terminal_progress.h"
 #include "text_files/text_files.h"
 #include "version.h"
 
@@ -37,6 +43,7 @@ constexpr int kMissingInput = 5;
 }  // namespace exit_status
 
 constexpr const char* kHelp = R"(Usage: quillet-convert [OPTION]... -o OUTPUT FILE...
+  or:  quillet-convert [OPTION]... -o OUTPUT --files-from=LIST [FILE]...
 Convert Tormelo job statistics files into one comma delimited file, without a
 window: the run of Quillet's Generate Output File, for scripts and cron. Each
 FILE, in the order given, becomes one row of OUTPUT: the file's name, then a
@@ -44,14 +51,24 @@ comma and the value of every line. A FILE whose first line does not start with
 'Time of report=' stops the run, unless --skip-invalid is given.
 
   -o, --output=OUTPUT  write the rows to OUTPUT, which they replace as a whole
+                         once the run completes; - writes them to standard
+                         output
+      --files-from=LIST  take the FILEs named in LIST, one a line, at its
+                         place among the FILE arguments; - reads standard input
+      --null           the names in a LIST end with NUL, as find -print0
+                         writes them
       --skip-invalid   skip a FILE whose first line is not a report line and
                          go on with the next
+      --partial        when the run does not complete, let the rows so far
+                         replace OUTPUT, as the window does
+      --no-progress    no progress line on a terminal
       --help           display this help and exit
       --version        output version information and exit
 
 The FILEs are given in one folder (a shell pattern such as stats/*.txt works).
 Every message goes to standard error, one a line. At most 32767 FILEs, each of
-fewer than 32767 lines. Values are written as they are, never quoted.
+fewer than 32767 lines. Values are written as they are, never quoted. A run
+that does not complete leaves OUTPUT as it was, unless --partial is given.
 
 Exit status:
   0  completed: every FILE converted
@@ -63,12 +80,6 @@ Exit status:
   5  a FILE does not exist
 
 Home page: <https://quillet.org/>
-)";
-
-constexpr const char* kVersionNotice = R"(
-License MIT: <https://opensource.org/license/mit>
-This is free software: you are free to change and redistribute it.
-There is NO WARRANTY, to the extent permitted by law.
 )";
 
 // The message lines, written as the run goes. Standard error that cannot be written has nowhere
@@ -87,9 +98,15 @@ public:
         return question ? answer_ : Answer::Ok;
     }
 
+    /// Called before each message, so that a progress line can make room for it.
+    void beforeEach(std::function<void()> clear) { clear_ = std::move(clear); }
+
 private:
     // Each line of the text as a line of its own, as a person or a log reads it.
-    static void print(const std::string& text) {
+    void print(const std::string& text) const {
+        if (clear_) {
+            clear_();
+        }
         std::string lines;
         std::string_view rest = text;
         for (auto end = rest.find("\r\n");; end = rest.find("\r\n")) {
@@ -103,17 +120,32 @@ private:
     }
 
     Answer answer_;
+    std::function<void()> clear_;
 };
 
 struct Options {
     std::optional<std::string> output;
     Answer answer = Answer::No;
+    UnfinishedRun unfinished = UnfinishedRun::KeepOutput;
+    bool progress = true;
+    bool nulSeparated = false;
+    // The FILE arguments and the lists, in the order given: a list's names come at its place.
+    struct Source {
+        bool list;
+        std::string text;
+    };
+    std::vector<Source> sources;
     std::vector<std::string> files;
 };
 
-int usageError(const std::string& why) {
+// With the output known, a log tells that the output is as it was: nothing was opened.
+int usageError(const std::string& why, const std::optional<std::string>& output = std::nullopt) {
     if (!why.empty()) {
         std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
+    }
+    if (output && *output != "-" && file_io::statusAt(*output)) {
+        std::fprintf(stderr, "%s: nothing was written: %s was left as it was\n", kProgram,
+                     output->c_str());
     }
     std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
     return exit_status::kUsage;
@@ -131,59 +163,82 @@ int printed(const std::string& text) {
     return exit_status::kCompleted;
 }
 
-// The options as getopt reads them, GNU's way: anywhere among the files, long ones abbreviated.
+// The options as getopt reads them, GNU's way: anywhere among the files, long ones abbreviated,
+// each FILE returned in its place (the leading '-') so that a list's names come where it was.
 // A status when the program is done (--help, --version, a mistake).
 std::optional<int> parse(int argc, char** argv, Options& options) {
-    enum : int { SkipInvalid = 256, HelpOption, VersionOption };
+    enum : int { SkipInvalid = 256, HelpOption, VersionOption, FilesFrom, Null, Partial, Quiet };
     const std::vector<option> longOptions{{"output", required_argument, nullptr, 'o'},
+                                          {"files-from", required_argument, nullptr, FilesFrom},
+                                          {"null", no_argument, nullptr, Null},
                                           {"skip-invalid", no_argument, nullptr, SkipInvalid},
+                                          {"partial", no_argument, nullptr, Partial},
+                                          {"no-progress", no_argument, nullptr, Quiet},
                                           {"help", no_argument, nullptr, HelpOption},
                                           {"version", no_argument, nullptr, VersionOption},
                                           {nullptr, 0, nullptr, 0}};
     for (;;) {
-        const int chosen = ::getopt_long(argc, argv, "o:", longOptions.data(), nullptr);
+        const int chosen = ::getopt_long(argc, argv, "-o:", longOptions.data(), nullptr);
         if (chosen == -1) {
             break;
         }
         switch (chosen) {
+            case 1:
+                options.sources.push_back({false, optarg});
+                break;
             case 'o':
+                if (options.output) {
+                    return usageError("more than one output given: -o OUTPUT once");
+                }
                 options.output = optarg;
+                break;
+            case FilesFrom:
+                options.sources.push_back({true, optarg});
+                break;
+            case Null:
+                options.nulSeparated = true;
                 break;
             case SkipInvalid:
                 options.answer = Answer::Yes;
+                break;
+            case Partial:
+                options.unfinished = UnfinishedRun::KeepRows;
+                break;
+            case Quiet:
+                options.progress = false;
                 break;
             case HelpOption:
                 return printed(kHelp);
             case VersionOption:
                 return printed(std::string(kProgram) + " (Quillet) " + kVersion + "\n" +
-                               kCopyright + kVersionNotice);
+                               kCopyright + "\n" + kLicenceNotice);
             default:
                 return usageError({});  // getopt has told what was wrong
         }
     }
-    options.files.assign(argv + optind, argv + argc);
+    for (int rest = optind; rest < argc; ++rest) {  // after --
+        options.sources.push_back({false, argv[rest]});
+    }
     if (!options.output) {
         return usageError("no output given: -o OUTPUT");
-    }
-    if (options.files.empty()) {
-        return usageError("no statistics file given");
     }
     return std::nullopt;
 }
 
-// The run takes one folder and the names in it, as the window gives them: a row is named by its
-// file's name alone, so files from two folders could give one name two meanings.
-std::optional<std::string> oneFolder(const std::vector<std::string>& files) {
-    const std::string folder = folderOf(files.front());
-    const auto other = std::find_if(files.begin(), files.end(), [&](const std::string& file) {
-        return folderOf(file) != folder;
-    });
-    if (other == files.end()) {
-        return std::nullopt;
+// The FILE arguments and the lists' names, in the order given. A status when they are refused.
+std::optional<int> gather(Options& options) {
+    for (const Options::Source& source : options.sources) {
+        if (!source.list) {
+            options.files.push_back(source.text);
+        } else if (const auto why =
+                       file_list::append(source.text, options.nulSeparated, options.files)) {
+            return usageError(*why, options.output);
+        }
     }
-    return "the files are not all in one folder: " + *other + " is not in " +
-           (folder.empty() ? std::string("the current folder") : folder) +
-           "; convert each folder's files in a run of its own";
+    if (options.files.empty()) {
+        return usageError("no statistics file given", options.output);
+    }
+    return std::nullopt;
 }
 
 int statusOf(const RunOutcome& outcome) {
@@ -218,6 +273,57 @@ void keepStandardDescriptorsTaken() {
 
 }  // namespace
 
+// The run itself, its output kept, written to standard output or let go as the options say.
+int convert(const Options& options) {
+    const std::string folder = folderOf(options.files.front());
+    std::vector<std::string> names(options.files.size());
+    std::transform(options.files.begin(), options.files.end(), names.begin(), nameOf);
+    std::string output = *options.output;
+    StandardOutput standardOutput;
+    std::optional<KeptOutput> kept;
+    if (output == "-") {
+        if (StandardOutput::isAnInput(folder, names)) {
+            std::fprintf(stderr, "%s: standard output is one of the statistics files\n", kProgram);
+            return exit_status::kFailure;
+        }
+        if (!standardOutput.start()) {
+            std::fprintf(stderr, "%s: cannot write to standard output: %s\n", kProgram,
+                         std::strerror(errno));
+            return exit_status::kFailure;
+        }
+        output = standardOutput.path();
+    } else if (options.unfinished == UnfinishedRun::KeepOutput) {
+        kept = KeptOutput::before(output);
+        if (kept->refusal()) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, kept->refusal()->c_str());
+            return exit_status::kFailure;
+        }
+    }
+    PrintedMessages messages(options.answer);
+    NoProgress unwatched;
+    std::optional<TerminalProgress> watched;
+    // Rows on the same terminal would come through the line.
+    const bool rowsOnTerminal = *options.output == "-" && TerminalProgress::wanted(STDOUT_FILENO);
+    if (options.progress && !rowsOnTerminal && TerminalProgress::wanted(STDERR_FILENO)) {
+        watched.emplace(STDERR_FILENO);
+        messages.beforeEach([&] { watched->clear(); });
+    }
+    const RunOutcome outcome =
+        GenerateOutput(names, folder, output, FileSystemObject(), messages,
+                       watched ? static_cast<ProgressSink&>(*watched) : unwatched, options.unfinished);
+    int status = statusOf(outcome);
+    if (const auto failed = standardOutput.finish()) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, failed->c_str());
+        status = exit_status::kFailure;
+    }
+    if (kept && !outcome.completed()) {
+        if (const auto told = kept->afterUnfinishedRun()) {
+            std::fprintf(stderr, "%s: %s\n", kProgram, told->c_str());
+        }
+    }
+    return status;
+}
+
 int main(int argc, char** argv) {
     keepStandardDescriptorsTaken();
     ignoreWriteSignals();
@@ -232,14 +338,11 @@ int main(int argc, char** argv) {
     if (const auto done = parse(argc, argv, options)) {
         return *done;
     }
-    if (const auto why = oneFolder(options.files)) {
-        return usageError(*why);
+    if (const auto done = gather(options)) {
+        return *done;
     }
-    const std::string folder = folderOf(options.files.front());
-    std::vector<std::string> names(options.files.size());
-    std::transform(options.files.begin(), options.files.end(), names.begin(), nameOf);
-    PrintedMessages messages(options.answer);
-    NoProgress unwatched;
-    return statusOf(
-        GenerateOutput(names, folder, *options.output, FileSystemObject(), messages, unwatched));
+    if (const auto why = notOneFolder(options.files)) {
+        return usageError(*why, options.output);
+    }
+    return convert(options);
 }

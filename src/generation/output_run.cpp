@@ -87,8 +87,9 @@ private:
 // the state the run keeps between them.
 class Run {
 public:
-    Run(const std::string& outputName, MessageService& boxes, ProgressSink& progress)
-        : outputName_(outputName), boxes_(boxes), progress_(progress) {}
+    Run(const std::string& outputName, MessageService& boxes, ProgressSink& progress,
+        UnfinishedRun unfinished)
+        : outputName_(outputName), boxes_(boxes), progress_(progress), unfinished_(unfinished) {}
 
     /// Converts every file in list order and closes the output: how the run ended, to be told
     /// now that the rows are where they belong. A failure comes after them too.
@@ -115,6 +116,7 @@ private:
     const std::string& outputName_;
     MessageService& boxes_;
     ProgressSink& progress_;
+    UnfinishedRun unfinished_;
     const std::string_view strHeaderPrefix = kReportLinePrefix;
     bool blnAbort = false;
     std::int16_t intProcessed = 0;
@@ -131,6 +133,11 @@ RunOutcome Run::finish(const std::vector<std::string>& colInputFiles,
         // The rows before the failure stay, and a failure to write them is told first.
         const Failure failure = currentFailure();
         input_.reset();
+        if (unfinished_ == UnfinishedRun::KeepOutput &&
+            output->way() == OutputFile::Way::Replacing) {
+            output->abandon();
+            throw;
+        }
         try {
             output->close();
         } catch (const Failure& written) {
@@ -139,6 +146,9 @@ RunOutcome Run::finish(const std::vector<std::string>& colInputFiles,
         throw;
     }
     input_.reset();
+    if (!ending.outcome.completed() && unfinished_ == UnfinishedRun::KeepOutput) {
+        ending.keepRows = false;
+    }
     if (ending.keepRows || output->way() != OutputFile::Way::Replacing) {
         output->close();
     } else {
@@ -287,8 +297,8 @@ void showEnding(MessageService& ending, const RunOutcome& outcome) {
 RunOutcome GenerateOutput(const std::vector<std::string>& colInputFiles,
                           const std::string& strInputFolder, const std::string& outputName,
                           const FileSystemObject& fsoFiles, MessageService& boxes,
-                          ProgressSink& progress) {
-    Run run(outputName, boxes, progress);
+                          ProgressSink& progress, UnfinishedRun unfinished) {
+    Run run(outputName, boxes, progress, unfinished);
     EndingMessages ending(boxes, progress);
     RunOutcome outcome;
     try {

@@ -26,6 +26,9 @@ struct RunOutcome {
     std::int32_t failureNumber = 0;
     std::string failureText{};
 
+    /// Whether every file was converted or skipped on a Yes: the rows are the whole run's.
+    bool completed() const { return end == End::Completed || end == End::Skipped; }
+
     bool operator==(const RunOutcome&) const = default;
 };
 

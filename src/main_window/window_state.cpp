@@ -77,5 +77,6 @@ void WindowState::generateOutput(const std::string& outputName, ProgressSink& pr
         return;
     }
     const Raised running(running_);
-    GenerateOutput(colInputFiles, strInputFolder, outputName, fsoFiles, boxes_, progress);
+    GenerateOutput(colInputFiles, strInputFolder, outputName, fsoFiles, boxes_, progress,
+                   UnfinishedRun::KeepRows);
 }

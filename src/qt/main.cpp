@@ -162,7 +162,9 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
         return printed(parser.helpText());
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        return printed(QStringLiteral("quillet %1\n").arg(QString::fromLatin1(kVersion)));
+        return printed(QStringLiteral("quillet (Quillet) %1\n%2\n%3")
+                           .arg(QString::fromLatin1(kVersion), QString::fromUtf8(kCopyright),
+                                QString::fromUtf8(kLicenceNotice)));
     }
     if (!parser.isSet(QStringLiteral("platform")) && !isSet("QT_QPA_PLATFORM") &&
         !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
