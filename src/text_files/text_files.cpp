@@ -167,7 +167,9 @@ std::string_view TextStream::ReadLine() {
 }
 
 OutputTextStream::OutputTextStream(OutputFile file)
-    : RowBuilder(kRowBufferSize), file_(std::move(file)) {}
+    : RowBuilder(kRowBufferSize),
+      file_(std::move(file)),
+      writeBehind_(file_.way() == OutputFile::Way::Replacing) {}
 
 // Writes the ended rows; the open row moves to the front of the buffer. After a failed write
 // the file holds kept_ bytes of whole rows, and whatever of a torn one close() cuts off.
@@ -189,6 +191,7 @@ void OutputTextStream::flush() {
         }
         wrote += static_cast<std::size_t>(some);
     }
+    writeBehind_.wrote(file_.handle(), wrote);
     const auto whole = std::upper_bound(rowEnds_.begin(), rowEnds_.end(), wrote);
     kept_ += whole == rowEnds_.begin() ? 0 : *std::prev(whole);
     rowEnds_.clear();

@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "text_files/read_ahead.h"
-#include "text_files/row_builder.h"
 #include "system/file_io.h"
 #include "system/output_file.h"
+#include "system/write_behind.h"
+#include "text_files/read_ahead.h"
+#include "text_files/row_builder.h"
 
 // Quillet's own text-file service: line-wise reading and row-wise writing of single-byte text.
 // Every byte is one character and passes unchanged; failures are Failure.
@@ -136,6 +137,7 @@ private:
     void flush();
 
     OutputFile file_;
+    WriteBehind writeBehind_;   // a replacement's rows, on their way to the disk before its sync
     std::size_t rowStart_ = 0;  // buffer_[0, rowStart_) holds ended rows, the rest the open one
     std::vector<std::size_t> rowEnds_;  // where each ended row in the buffer ends
     std::uint64_t kept_ = 0;            // the bytes of whole rows in the file

@@ -1,0 +1,5 @@
+#include "system/write_behind.h"
+
+// Windows has no start of a range's write: FlushFileBuffers waits for the whole file, and a file
+// written through waits at every write. The flush before the rename does it all.
+void WriteBehind::wrote(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
