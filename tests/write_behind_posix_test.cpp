@@ -80,18 +80,18 @@ TEST(WriteBehindTest, EveryStepWrittenIsOnItsWayBeforeTheSync) {
     EXPECT_EQ(state->dirty, 0U);
 }
 
-// Where the system refuses the start (a pipe, a handle already closed), the bytes are still
-// written, and nothing fails: the sync before the rename is what decides.
+// Where the system refuses the start (a pipe, a handle already closed), nothing fails and the
+// starts end: the sync before the rename is what decides.
 TEST(WriteBehindTest, AFileThatRefusesTheStartIsLeftToTheSync) {
     int ends[2] = {};
     ASSERT_EQ(::pipe(ends), 0);
     const FileHandle reader(ends[0]);
     const FileHandle writer(ends[1]);
+    EXPECT_FALSE(WriteBehind::start(writer, 0, WriteBehind::kStep));
+    EXPECT_FALSE(WriteBehind::start(FileHandle(), 0, WriteBehind::kStep));
     WriteBehind toPipe(true);
     EXPECT_NO_THROW(toPipe.wrote(writer, 2 * WriteBehind::kStep));
     EXPECT_NO_THROW(toPipe.wrote(writer, 2 * WriteBehind::kStep));
-    WriteBehind toNothing(true);
-    EXPECT_NO_THROW(toNothing.wrote(FileHandle(), 2 * WriteBehind::kStep));
 }
 
 // A replaced output gets every row of several steps, whole.

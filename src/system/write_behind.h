@@ -19,6 +19,9 @@ public:
     /// Counts `bytes` more written at the end of `file`, from its start, and starts what has not
     /// yet been started once a step of it is there.
     void wrote(const FileHandle& file, std::uint64_t bytes);
+    /// Starts the file's bytes [from, from + size) to the disk without waiting for them: whether
+    /// the system did.
+    static bool start(const FileHandle& file, std::uint64_t from, std::uint64_t size);
 
 private:
     bool on_;

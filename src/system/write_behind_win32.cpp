@@ -2,4 +2,7 @@
 
 // Windows has no start of a range's write: FlushFileBuffers waits for the whole file, and a file
 // written through waits at every write. The flush before the rename does it all.
-void WriteBehind::wrote(const FileHandle& /*file*/, std::uint64_t /*bytes*/) {}
+bool WriteBehind::start(const FileHandle& /*file*/, std::uint64_t /*from*/,
+                        std::uint64_t /*size*/) {
+    return false;
+}
