@@ -4,7 +4,7 @@ namespace {
 
 // Starts end on a page's end for any page size, so that no page started is written again: a
 // page still on its way would hold the next write up, or be passed over by the next start.
-constexpr std::uint64_t kWholePages = 64 * 1024;
+constexpr std::uint64_t kWholePages = std::uint64_t{64} * 1024;
 
 }  // namespace
 
