@@ -167,7 +167,9 @@ std::string_view TextStream::ReadLine() {
 }
 
 OutputTextStream::OutputTextStream(OutputFile file)
-    : ByteBuffer(kOutputBufferSize), file_(std::move(file)) {}
+    : ByteBuffer(kOutputBufferSize),
+      file_(std::move(file)),
+      writeBehind_(file_.way() == OutputFile::Way::Replacing) {}
 
 // Writes the ended lines; the open line moves to the front of the buffer. After a failed write
 // the file holds kept_ bytes of whole lines, and whatever of a torn one close() cuts off.
@@ -186,6 +188,7 @@ void OutputTextStream::flush() {
         }
         wrote += *some;
     }
+    writeBehind_.wrote(file_.handle(), wrote);
     const auto whole = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), wrote);
     kept_ += whole == lineEnds_.begin() ? 0 : *std::prev(whole);
     lineEnds_.clear();

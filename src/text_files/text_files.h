@@ -11,6 +11,7 @@
 
 #include "system/file_io.h"
 #include "system/output_file.h"
+#include "system/write_behind.h"
 #include "text_files/byte_buffer.h"
 #include "text_files/read_ahead_settings.h"
 
@@ -166,6 +167,7 @@ private:
     void flush();
 
     OutputFile file_;
+    WriteBehind writeBehind_;    // a replacement's rows, on their way to the disk before its sync
     std::size_t lineStart_ = 0;  // buffer_[0, lineStart_) holds ended lines, the rest the open one
     std::vector<std::size_t> lineEnds_;  // where each ended line in the buffer ends
     std::uint64_t kept_ = 0;             // the bytes of whole lines in the file
