@@ -462,17 +462,22 @@ TEST_F(WindowsOutputTest, AHiddenOldOutputLeftAsideIsShownAndKept) {
     test::writeFile(full("JOB.TXT"), kJob);
     test::writeFile(full("out.csv"), kOld);
     ASSERT_TRUE(::SetFileAttributesW(wideOf(full("out.csv")).c_str(), FILE_ATTRIBUTE_HIDDEN));
-    std::wstring backup;
-    output_file_win32::replaceWith(
-        [&](const wchar_t* replaced, const wchar_t*, const wchar_t* old) {
+    // The old output moved aside, then something took its name: the replace fails there.
+    struct MovedAsideAndTaken : OutputFile::Steps {
+        BOOL replace(const wchar_t* replaced, const wchar_t*, const wchar_t* old) override {
             backup = old;
             EXPECT_TRUE(::MoveFileW(replaced, old));
-            ::CreateDirectoryW(replaced, nullptr);  // something took the name meanwhile
+            ::CreateDirectoryW(replaced, nullptr);
             ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
             return FALSE;
-        });
-    EXPECT_EQ(run().size(), 1u);
-    output_file_win32::replaceWith({});
+        }
+        std::wstring backup;
+    } steps;
+    OutputFile output = OutputFile::open(full("out.csv"), steps);
+    const auto wrote = file_io::writeSome(output.handle(), kRow.data(), kRow.size());
+    ASSERT_TRUE(wrote && *wrote == kRow.size());
+    EXPECT_THROW(output.commit(kRow.size()), Failure);
+    const std::wstring& backup = steps.backup;
     ASSERT_FALSE(backup.empty());
     EXPECT_EQ(::GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(run("other.csv"), done);

@@ -155,7 +155,7 @@ bool tookFreeName(const std::string& path, const std::wstring& replacement,
         return false;
     }
     temporary.clear();
-    const DWORD marked = markAs(name, 0);
+    const DWORD marked = restoreAttributes(name, 0);
     if (marked != ERROR_SUCCESS) {
         failWriting(path, marked, "the rows took its place, but it could not be shown again: ");
     }
