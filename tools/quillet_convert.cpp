@@ -308,9 +308,9 @@ int convert(const Options& options) {
         watched.emplace(STDERR_FILENO);
         messages.beforeEach([&] { watched->clear(); });
     }
-    const RunOutcome outcome =
-        GenerateOutput(names, folder, output, FileSystemObject(), messages,
-                       watched ? static_cast<ProgressSink&>(*watched) : unwatched, options.unfinished);
+    const RunOutcome outcome = GenerateOutput(
+        names, folder, output, FileSystemObject(), messages,
+        watched ? static_cast<ProgressSink&>(*watched) : unwatched, options.unfinished);
     int status = statusOf(outcome);
     if (const auto failed = standardOutput.finish()) {
         std::fprintf(stderr, "%s: %s\n", kProgram, failed->c_str());

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// Quillet's stand-in for the common file dialog: the members the choices set and read, and what
-// every dialog does around the picture the user sees. A subclass shows the dialog itself.
+// Quillet's own common file dialog: the members the choices set and read, and what every dialog
+// does around the picture the user sees. A subclass shows the dialog itself.
 
 namespace dialog_flags {
 inline constexpr std::uint32_t kOverwritePrompt = 0x2;

@@ -10,7 +10,8 @@ constexpr std::uint32_t kOpenFlags =
 constexpr std::int16_t kMaxSelection = 25600;
 
 // Several files in a drive's root: the dialog names their folder C:\ and the backslash is
-// added all the same, so that the folder is C:\\ as it always was; C:\\A.TXT opens as C:\A.TXT.
+// added all the same, so that the folder is C:\\, as the dialog's own text joins it; C:\\A.TXT
+// opens as C:\A.TXT.
 bool isDriveRoot(const std::string& folder) {
     return folder.size() == 3 && folder[1] == ':' && folder[2] == '\\';
 }

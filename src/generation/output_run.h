@@ -23,4 +23,5 @@ enum class UnfinishedRun {
 RunOutcome GenerateOutput(const std::vector<std::string>& colInputFiles,
                           const std::string& strInputFolder, const std::string& outputName,
                           const FileSystemObject& fsoFiles, MessageService& boxes,
-                          ProgressSink& progress, UnfinishedRun unfinished = UnfinishedRun::KeepRows);
+                          ProgressSink& progress,
+                          UnfinishedRun unfinished = UnfinishedRun::KeepRows);

@@ -7,7 +7,7 @@
 #include "messages/messages.h"
 #include "system/utf16_win32.h"
 
-// The stand-in's flags are the dialog's own bits, passed to it as they are.
+// CommonDialog's flags are the system dialog's own bits, passed to it as they are.
 static_assert(dialog_flags::kOverwritePrompt == OFN_OVERWRITEPROMPT);
 static_assert(dialog_flags::kHideReadOnly == OFN_HIDEREADONLY);
 static_assert(dialog_flags::kAllowMultiSelect == OFN_ALLOWMULTISELECT);
