@@ -81,35 +81,13 @@ SystemError errorOf(NativeError code) {
 
 namespace {
 
+// The groups the runtime's numbering draws, which the failure numbers follow too.
 bool isNotFound(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_NO_MORE_FILES:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_FILENAME_EXCED_RANGE:
-            return true;
-        default:
-            return false;
-    }
+    return runtimeNumberOf(error) == ENOENT;
 }
 
 bool isDenied(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_NETWORK_ACCESS_DENIED:
-        case ERROR_CANNOT_MAKE:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_DRIVE_LOCKED:
-        case ERROR_CURRENT_DIRECTORY:
-            return true;
-        default:
-            return false;
-    }
+    return runtimeNumberOf(error) == EACCES;
 }
 
 }  // namespace
