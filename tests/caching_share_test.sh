@@ -41,10 +41,12 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 grep -q '^release /LATER.TXT' "$dir/fs.log" || fail "LATER.TXT was not read ahead"
-# The same size, a minute later: only the share's answer tells the rewrite.
+# The same size, seconds later: only the share's own answer tells the rewrite.
 printf 'Time of report=t\r\nA=new\r\n' >"$dir/real/LATER.TXT"
 [ "$(stat -c %Y "$mount/LATER.TXT")" != "$(stat -c %Y "$dir/real/LATER.TXT")" ] ||
     fail "the mount does not keep the attributes it was told: this shows nothing"
+# Held past the 0.1 s within which a file read just before its turn gets the plain look.
+sleep 0.3
 touch "$dir/gate"
 wait "$run" || fail "the run: $(cat "$dir/run.log")"
 grep -q '^LATER.TXT,t,new' "$dir/out.csv" || fail "the rewritten file's row: $(cat "$dir/out.csv")"
