@@ -99,6 +99,10 @@ std::optional<FileStatus> statusAt(const std::string& path);
 /// times, and the identity where that query gives it (kVersionHasIdentity). On Windows a query by
 /// name, which opens nothing: Wine's server would open the file for it, one open at a time.
 std::optional<FileStatus> versionAt(const std::string& path);
+/// The same, asked of the storage itself where the system lets a caller ask: a share or FUSE
+/// mount that keeps file attributes for a while answers it afresh, at the cost of a round trip.
+/// Linux asks so; Windows has no such request, and this is versionAt there.
+std::optional<FileStatus> freshVersionAt(const std::string& path);
 
 /// Whether a folder is at the path.
 bool isFolder(const std::string& path);

@@ -9,6 +9,9 @@
 #include <sched.h>
 #endif
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 #include "messages/messages.h"
@@ -39,8 +42,8 @@ namespace file_io {
 
 namespace {
 
-FileKind kindOf(const struct stat& status) {
-    switch (status.st_mode & S_IFMT) {
+FileKind kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
         case S_IFREG:
             return FileKind::Regular;
         case S_IFDIR:
@@ -56,7 +59,7 @@ std::int64_t unitsOf(const struct timespec& time) {
 
 FileStatus statusFrom(const struct stat& status) {
     return FileStatus{
-        kindOf(status),
+        kindOf(status.st_mode),
         static_cast<std::uint64_t>(status.st_size),
         {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
         unitsOf(status.st_mtim),
@@ -133,6 +136,34 @@ std::optional<FileStatus> versionAt(const std::string& path) {
     return statusAt(path);
 }
 
+std::optional<FileStatus> freshVersionAt(const std::string& path) {
+#if defined(__linux__) && defined(STATX_BASIC_STATS)
+    struct statx status {};
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_MTIME | STATX_CTIME;
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, kWanted, &status) == 0) {
+        if ((status.stx_mask & kWanted) != kWanted) {
+            return std::nullopt;  // a storage that cannot tell it all: the file is read afresh
+        }
+        const auto units = [](const struct statx_timestamp& time) {
+            return static_cast<std::int64_t>(time.tv_sec) * kTimeUnitsPerSecond + time.tv_nsec;
+        };
+        return FileStatus{
+            kindOf(status.stx_mode),
+            status.stx_size,
+            {static_cast<std::uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)),
+             status.stx_ino},
+            units(status.stx_mtime),
+            units(status.stx_ctime)};
+    }
+    if (errno != ENOSYS && errno != EPERM) {
+        return std::nullopt;
+    }
+    // A kernel older than the call, or a sandbox that forbids it: a stat, which a cache may
+    // answer.
+#endif
+    return statusAt(path);
+}
+
 bool sameFile(const FileHandle& /*file*/, const FileIdentity& known, const FileIdentity& other) {
     return known == other;
 }
@@ -142,7 +173,7 @@ std::optional<FileKind> kindAt(const std::string& path) {
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return kindOf(status);
+    return kindOf(status.st_mode);
 }
 
 unsigned usableCores() {

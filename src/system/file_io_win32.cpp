@@ -281,6 +281,11 @@ std::optional<FileStatus> versionAt(const std::string& path) {
                       information.ChangeTime.QuadPart};
 }
 
+std::optional<FileStatus> freshVersionAt(const std::string& path) {
+    // The redirector's own cache of a share's attributes has no bypass a caller can ask for.
+    return versionAt(path);
+}
+
 unsigned usableCores() {
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;

@@ -159,6 +159,7 @@ void ReadAhead::waitForWorkersLeftBehind(std::size_t stillRunning) {
 std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& path) {
     Shared& shared = *shared_;
     std::optional<AheadFile> file;
+    std::chrono::steady_clock::time_point claimed;
     {
         std::unique_lock lock(shared.mutex);
         if (shared.slots.empty() || index >= shared.next) {
@@ -172,6 +173,7 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
             // Its own file: a run alone would wait in this open too.
             shared.settled.wait(lock, [&] { return slot.state != Shared::State::Working; });
             file = std::exchange(slot.file, std::nullopt);
+            claimed = slot.claimed;
             slot.state = Shared::State::Free;
             if (file) {
                 shared.held -= file->bytes.capacity;
@@ -183,8 +185,10 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
     if (!file) {
         return std::nullopt;
     }
-    // Whatever happened to the path since, the run sees it as it is now.
-    const auto now = versionAt(path);
+    // Whatever happened to the path since, the run sees it as it is now; a share's cache of its
+    // attributes may still hold them as they were when it was read.
+    const bool readLongAgo = std::chrono::steady_clock::now() - claimed > kFreshLookAfter;
+    const auto now = readLongAgo ? freshVersionAt(path) : versionAt(path);
     if (!now || !sameVersion(*now, file->status)) {
         if (file->made) {
             shared.recycle(std::move(*file->made));
@@ -230,6 +234,7 @@ std::optional<std::pair<std::size_t, std::string>> ReadAhead::Shared::claim() {
         return std::nullopt;
     }
     slotOf(next).state = State::Working;
+    slotOf(next).claimed = std::chrono::steady_clock::now();
     // Built under the lock: the names are the run's, and only while it lasts.
     std::string path = folder + (*names)[next];
     return std::pair{next++, std::move(path)};

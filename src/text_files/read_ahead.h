@@ -60,6 +60,10 @@ public:
     static constexpr std::chrono::microseconds kSlowOpen{200};
     /// This many slow opens in a row start the workers: one alone may be the scheduler's.
     static constexpr int kSlowOpensToStart = 3;
+    /// A file read ahead longer than this before its turn is looked at afresh then, asked of
+    /// the storage past a share's cache of its attributes: a round trip on the run's own path,
+    /// which files read just before their turn are spared (bench/compare's (slow)).
+    static constexpr std::chrono::milliseconds kFreshLookAfter{100};
 
     /// Reads folder + names[i], up to `filesAhead` files past the run's turn, and has `maker`
     /// make what it makes of those from `rowsFrom` up, when there is one. The names must outlive

@@ -5,6 +5,7 @@
 // larger files (made_ahead.cpp). Every member but the constants is guarded by `mutex`.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,7 @@ struct ReadAhead::Shared {
         State state = State::Free;
         std::optional<AheadFile> file;
         bool passed = false;  // Working on a file the run has read itself: dropped when settled
+        std::chrono::steady_clock::time_point claimed{};  // before its file was opened
     };
 
     Shared(const std::vector<std::string>& names, std::string folder, const Settings& settings,
