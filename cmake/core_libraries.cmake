@@ -7,8 +7,8 @@
 # the set's names go to QUILLET_CORE_TARGETS<SUFFIX> in the caller's scope. The empty suffix is
 # the program's set; the fuzzers build sets of their own with other settings.
 
-# Each folder and the folders its code may use directly (comma-separated); scripts/layers_check.py reads them from
-# the build folder and fails on an include or a symbol from any other.
+# Each folder and the folders its code may use directly (comma-separated); scripts/layers_check.py
+# reads them from the build folder and fails on an include or a symbol from any other.
 set(QUILLET_CORE_LAYERS
     "messages|"
     "system|messages"
