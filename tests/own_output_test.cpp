@@ -65,8 +65,8 @@ protected:
             }
             return true;
         };
-        const RunOutcome outcome = GenerateOutput({"JOB.TXT", second}, dir.folder(), out,
-                                                  FileSystemObject(settings), boxes, progress);
+        RunOutcome outcome = GenerateOutput({"JOB.TXT", second}, dir.folder(), out,
+                                            FileSystemObject(settings), boxes, progress);
         ReadAhead::waitForWorkersLeftBehind();
         return outcome;
     }

@@ -58,7 +58,7 @@ public:
         return true;
     }
 };
-const auto copyLines = std::make_shared<const CopyLines>();
+const auto kCopyLines = std::make_shared<const CopyLines>();
 
 // A rename over a file that a worker reads at that moment is refused on Windows, as it is while a
 // run reads the file at its turn: the writer tries again, as a program that writes files must.
@@ -208,7 +208,7 @@ TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
         test::writeFile(dir.file(names[1]), kReport);
         ReadAhead::Settings settings = justWritten();
         settings.rowsFrom = 0;
-        ReadAhead ahead(names, dir.folder(), settings, rows ? copyLines : nullptr);
+        ReadAhead ahead(names, dir.folder(), settings, rows ? kCopyLines : nullptr);
         ahead.waitUntilIdle();
         GetParam().act(dir.file(names[1]));
         const auto first = ahead.take(0, dir.file(names[0]));
@@ -262,7 +262,7 @@ TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
     test::writeFile(dir.file(names[3]), large);
     ReadAhead::Settings settings = justWritten();
     settings.rowsFrom = 4;
-    ReadAhead ahead(names, dir.folder(), settings, copyLines);
+    ReadAhead ahead(names, dir.folder(), settings, kCopyLines);
     ahead.waitUntilIdle();
     std::vector<std::optional<AheadFile>> taken;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -20,6 +20,7 @@ std::vector<std::string> argumentsOf(int /*argc*/, char** /*argv*/) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const LocalMemory owned(wide);
     std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         arguments.push_back(utf8Of(wide[i]));
     }

@@ -8,6 +8,8 @@
 // How POSIX spells what the system layer's shared headers name: an open file, an error, a path.
 
 /// An open file as the system gives it: a descriptor, -1 when none.
+// Each system has its own, and a build has one: cppcheck reads both.
+// cppcheck-suppress ctuOneDefinitionRuleViolation
 struct FileTraits {
     using Native = int;
     static constexpr Native none() { return -1; }

@@ -17,7 +17,10 @@ struct SystemError {
 template <typename T>
 class OrError {
 public:
-    OrError(T value) : value_(std::move(value)) {}            // NOLINT(google-explicit-constructor)
+    // Implicit on purpose, so that a call returns its value or its error as it is.
+    // cppcheck-suppress noExplicitConstructor
+    OrError(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
     OrError(SystemError error) : error_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     explicit operator bool() const { return value_.has_value(); }

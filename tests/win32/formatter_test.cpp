@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -430,9 +431,9 @@ TEST(FormatterWin32IconTest, ThePicturesHave256ColoursAndShowBlackWhiteAndBlueOn
     ASSERT_NE(found, nullptr);
     const auto* directory =
         static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
-    for (int i = 0; i < directory[4]; ++i) {
+    for (std::ptrdiff_t i = 0; i < directory[4]; ++i) {
         const BYTE* entry = directory + 6 + 14 * i;
-        const int width = entry[0] == 0 ? 256 : entry[0];
+        const std::ptrdiff_t width = entry[0] == 0 ? 256 : entry[0];
         SCOPED_TRACE(width);
         const WORD id = static_cast<WORD>(entry[12] | (entry[13] << 8));
         const HRSRC picture = ::FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_ICON);
@@ -450,17 +451,18 @@ TEST(FormatterWin32IconTest, ThePicturesHave256ColoursAndShowBlackWhiteAndBlueOn
             continue;
         }
         const BYTE* palette = bytes + header.biSize;  // blue, green, red, unused
-        const BYTE* pixels = palette + 4 * (header.biClrUsed != 0 ? header.biClrUsed : 256);
-        const int stride = (width + 3) / 4 * 4;
+        const BYTE* pixels =
+            palette + std::size_t{4} * (header.biClrUsed != 0 ? header.biClrUsed : 256);
+        const std::ptrdiff_t stride = (width + 3) / 4 * 4;
         const BYTE* mask = pixels + stride * width;
-        const int maskStride = (width + 31) / 32 * 4;
+        const std::ptrdiff_t maskStride = (width + 31) / 32 * 4;
         int odd = 0;
-        for (int y = 0; y < width; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (std::ptrdiff_t y = 0; y < width; ++y) {
+            for (std::ptrdiff_t x = 0; x < width; ++x) {
                 if ((mask[y * maskStride + x / 8] & (0x80 >> (x % 8))) != 0) {
                     continue;  // transparent
                 }
-                const BYTE* colour = palette + 4 * pixels[y * stride + x];
+                const BYTE* colour = palette + std::ptrdiff_t{4} * pixels[y * stride + x];
                 const bool black = colour[0] == 0 && colour[1] == 0 && colour[2] == 0;
                 const bool white = colour[0] == 255 && colour[1] == 255 && colour[2] == 255;
                 const bool blue = colour[0] == 255 && colour[1] == 0 && colour[2] == 0;
