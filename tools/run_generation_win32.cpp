@@ -13,6 +13,7 @@ void prepareProcess() {
     ignoreWriteSignals();
     // Lines end with LF on every system, as scripts reading them expect.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::vector<std::string> argumentsOf(int /*argc*/, char** /*argv*/) {

@@ -22,6 +22,8 @@ public:
     /// Once the run has closed its output: waits for the copy to end. Why it failed, if it did.
     std::optional<std::string> finish();
 
+    /// Why rows cannot go to standard output on this system, if they cannot.
+    static std::optional<std::string> refusal();
     /// Whether standard output is a file that is one of folder + names, the run's inputs.
     static bool isAnInput(const std::string& folder, const std::vector<std::string>& names);
 
