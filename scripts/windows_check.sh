@@ -155,10 +155,10 @@ while IFS='|' read -r arguments want said rows; do
         exit 1
     fi
 done <<'CASES'
-conv\*.TXT|0||A.TXT,v\r\nb.TXT,u,2\r\n\x80.TXT,t,1\r\n
-conv\?.TXT|0||A.TXT,v\r\nb.TXT,u,2\r\n\x80.TXT,t,1\r\n
-conv\EURO.TXT|0||\x80.TXT,t,1\r\n
---files-from list.txt|0||b.TXT,u,2\r\n\x80.TXT,t,1\r\n
+conv\*.TXT|0|@PImport completed successfully, file(s) processed = 3|A.TXT,v\r\nb.TXT,u,2\r\n\x80.TXT,t,1\r\n
+conv\?.TXT|0|@PImport completed successfully, file(s) processed = 3|A.TXT,v\r\nb.TXT,u,2\r\n\x80.TXT,t,1\r\n
+conv\EURO.TXT|0|@PImport completed successfully, file(s) processed = 1|\x80.TXT,t,1\r\n
+--files-from list.txt|0|@PImport completed successfully, file(s) processed = 2|b.TXT,u,2\r\n\x80.TXT,t,1\r\n
 conv\*.CSV.NONE|5|@PInput file:conv\\*.CSV.NONE doesn't exist\n@Pnothing was written: @OUT was left as it was|before\r\n
 conv\A.TXT conv\NONE.TXT|5|@PInput file:conv\\NONE.TXT doesn't exist\n@Pnothing was written: @OUT was left as it was|before\r\n
 conv\A.TXT.OLD conv\b.TXT|4|@PInvalid data format in input file:conv\\A.TXT.OLD, Line 1\n@PDo you wish to skip this file and continue? No\n@PImport terminated without completing.\n@Pnothing was written: @OUT was left as it was|before\r\n

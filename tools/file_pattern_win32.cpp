@@ -60,9 +60,6 @@ std::vector<std::string> filesOf(const std::string& file) {
             }
         } while (::FindNextFileW(search.get(), &found));
     }
-    if (names.empty()) {
-        return {file};
-    }
     std::sort(names.begin(), names.end(), before);
     std::vector<std::string> files;
     files.reserve(names.size());

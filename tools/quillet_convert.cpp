@@ -20,6 +20,7 @@
 #include "file_pattern.h"
 #include "generation/output_run.h"
 #include "kept_output.h"
+#include "messages/messages.h"
 #include "one_folder.h"
 #include "run_generation_system.h"
 #include "standard_output.h"
@@ -228,11 +229,25 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
+// A pattern that matched nothing, which no file can be named, ends the run before it starts with
+// the message of a missing file.
+int patternMissing(const std::string& pattern, const std::string& output) {
+    PrintedMessages(Answer::No).ShowMessage(messages::inputFileMissing(pattern));
+    if (output != "-") {
+        std::fprintf(stderr, "%s: nothing was written: %s %s\n", kProgram, output.c_str(),
+                     file_io::statusAt(output) ? "was left as it was" : "was not made");
+    }
+    return exit_status::kMissingInput;
+}
+
 // The FILE arguments and the lists' names, in the order given. A status when they are refused.
 std::optional<int> gather(Options& options) {
     for (const Options::Source& source : options.sources) {
         if (!source.list) {
             const std::vector<std::string> files = filesOf(source.text);
+            if (files.empty()) {
+                return patternMissing(source.text, *options.output);
+            }
             options.files.insert(options.files.end(), files.begin(), files.end());
         } else if (const auto why =
                        file_list::append(source.text, options.nulSeparated, options.files)) {
