@@ -144,8 +144,8 @@ while IFS='|' read -r arguments want said rows; do
     status=0
     convert -o "$out" "${words[@]//EURO/$euro}" || status=$?
     got_rows=$(od -An -c "$conv/OUT.CSV" | tr -s ' \n' ' ')
-    want_rows=$(printf "$rows" | od -An -c | tr -s ' \n' ' ')
-    said=$(printf "$said")
+    want_rows=$(printf %b "$rows" | od -An -c | tr -s ' \n' ' ')
+    said=$(printf %b "$said")
     said=${said//@P/quillet-convert: }
     said=${said//@OUT/$out}
     if [ "$status" != "$want" ] || [ "$(cat "$work/convert.err")" != "$said" ] ||

@@ -342,6 +342,7 @@ int main(int argc, char** argv) {
     // getopt names the program by argv[0]; every other line says quillet-convert.
     arguments.front() = kProgram;
     std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         pointers.push_back(argument.data());
     }
