@@ -132,6 +132,8 @@ printf 'Time of report=t\r\nA=1\r\n' >"$conv/$euro.TXT"
 printf 'Time of report=u\r\nA=2\r\n' >"$conv/b.TXT"
 printf 'Time of report=v\r\n' >"$conv/A.TXT"
 printf 'not a report\r\n' >"$conv/A.TXT.OLD"
+# Wine shows a name that starts with a dot as hidden: the patterns leave it out.
+printf 'Time of report=h\r\n' >"$conv/.H.TXT"
 printf 'conv\\b.TXT\r\nconv\\%s.TXT\r\n' "$euro" >"$work/list.txt"
 chown -R nobody:nogroup "$conv" "$work/list.txt"
 out="Z:${work//\//\\}\\conv\\OUT.CSV"

@@ -61,10 +61,8 @@ std::vector<std::string> filesOf(const std::string& file) {
         } while (::FindNextFileW(search.get(), &found));
     }
     std::sort(names.begin(), names.end(), before);
-    std::vector<std::string> files;
-    files.reserve(names.size());
-    for (const std::wstring& name : names) {
-        files.push_back(folder + utf8Of(name));
-    }
+    std::vector<std::string> files(names.size());
+    std::transform(names.begin(), names.end(), files.begin(),
+                   [&](const std::wstring& name) { return folder + utf8Of(name); });
     return files;
 }

@@ -341,12 +341,9 @@ int main(int argc, char** argv) {
     }
     // getopt names the program by argv[0]; every other line says quillet-convert.
     arguments.front() = kProgram;
-    std::vector<char*> pointers;
-    pointers.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments) {
-        pointers.push_back(argument.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers(arguments.size() + 1, nullptr);  // ended by a null, as argv is
+    std::transform(arguments.begin(), arguments.end(), pointers.begin(),
+                   [](std::string& argument) { return argument.data(); });
     Options options;
     if (const auto done = parse(static_cast<int>(arguments.size()), pointers.data(), options)) {
         return *done;

@@ -21,6 +21,7 @@ std::vector<std::string> argumentsOf(int /*argc*/, char** /*argv*/) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const LocalMemory owned(wide);
     std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i) {
         arguments.push_back(utf8Of(wide[i]));
     }

@@ -30,9 +30,10 @@ public:
 private:
     void copy();
 
-    int read_ = -1;
-    int write_ = -1;
+    // Of the pipe, which Windows leaves out.
+    [[maybe_unused]] int read_ = -1;
+    [[maybe_unused]] int write_ = -1;
     std::string path_;
     std::thread copier_;
-    int error_ = 0;  // the first write that failed; the rest is read and dropped
+    [[maybe_unused]] int error_ = 0;  // the first write that failed; the rest is read and dropped
 };
