@@ -164,6 +164,7 @@ conv\EURO.TXT|0|@PImport completed successfully, file(s) processed = 1|\x80.TXT,
 conv\*.CSV.NONE|5|@PInput file:conv\\*.CSV.NONE doesn't exist\n@Pnothing was written: @OUT was left as it was|before\r\n
 conv\A.TXT conv\NONE.TXT|5|@PInput file:conv\\NONE.TXT doesn't exist\n@Pnothing was written: @OUT was left as it was|before\r\n
 conv\A.TXT.OLD conv\b.TXT|4|@PInvalid data format in input file:conv\\A.TXT.OLD, Line 1\n@PDo you wish to skip this file and continue? No\n@PImport terminated without completing.\n@Pnothing was written: @OUT was left as it was|before\r\n
+--bogus conv\b.TXT|2|@Punknown option -- bogus\nTry 'quillet-convert --help' for more information.|before\r\n
 CASES
 status=0
 convert -o - 'conv\b.TXT' || status=$?

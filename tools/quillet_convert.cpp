@@ -336,10 +336,12 @@ int convert(const Options& options) {
 int main(int argc, char** argv) {
     prepareProcess();
     std::vector<std::string> arguments = argumentsOf(argc, argv);
-    if (arguments.empty()) {
+    if (argc < 1 || arguments.empty()) {
         return usageError("started without even its own name");
     }
     // getopt names the program by argv[0]; every other line says quillet-convert.
+    static char name[] = "quillet-convert";
+    nameProgram(argv, name);
     arguments.front() = kProgram;
     std::vector<char*> pointers(arguments.size() + 1, nullptr);  // ended by a null, as argv is
     std::transform(arguments.begin(), arguments.end(), pointers.begin(),

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <io.h>
@@ -26,4 +27,9 @@ std::vector<std::string> argumentsOf(int /*argc*/, char** /*argv*/) {
         arguments.push_back(utf8Of(wide[i]));
     }
     return arguments;
+}
+
+void nameProgram(char** argv, char* name) {
+    argv[0] = name;
+    __argv[0] = name;
 }
