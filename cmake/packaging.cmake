@@ -76,6 +76,7 @@ if(WIN32)
             COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}
             COMMAND ${CMAKE_STRIP} -o ${staged}/quillet.exe $<TARGET_FILE:quillet>
             COMMAND ${CMAKE_STRIP} -o ${staged}/run_generation.exe $<TARGET_FILE:run_generation>
+            COMMAND ${CMAKE_STRIP} -o ${staged}/quillet-convert.exe $<TARGET_FILE:quillet-convert>
             COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/LICENSE.txt
                     ${CMAKE_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/src/resources/quillet.ico
                     ${staged}
@@ -83,8 +84,8 @@ if(WIN32)
             COMMAND ${QUILLET_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -D Files=msi
                     -o ${quillet_msi} ${quillet_wxs}
             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-            DEPENDS ${quillet_wxs} quillet run_generation ${CMAKE_BINARY_DIR}/LICENSE.txt
-                    ${CMAKE_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/src/resources/quillet.ico
+            DEPENDS ${quillet_wxs} quillet run_generation quillet-convert
+                    ${CMAKE_BINARY_DIR}/LICENSE.txt ${CMAKE_BINARY_DIR}/README.txt ${PROJECT_SOURCE_DIR}/src/resources/quillet.ico
             VERBATIM)
         add_custom_target(msi DEPENDS ${quillet_msi})
     else()

@@ -12,7 +12,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
     -DQUILLET_GUI=OFF -DQUILLET_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build"
 echo "windows: cross build in $((SECONDS - started)) s"
-for program in "$build"/quillet.exe "$build"/tests/core_tests.exe "$build"/tools/run_generation.exe; do
+for program in "$build"/quillet.exe "$build"/quillet-convert.exe "$build"/tests/core_tests.exe \
+    "$build"/tools/run_generation.exe; do
     if x86_64-w64-mingw32-objdump -p "$program" | grep 'DLL Name' |
         grep -viqE 'KERNEL32|ntdll|msvcrt|USER32|GDI32|COMCTL32|comdlg32|ADVAPI32|SHELL32|ole32'; then
         echo "windows: $program needs a DLL beyond the system's"
@@ -47,7 +48,7 @@ work=$(mktemp -d)
 trap 'setpriv --reuid=nobody --regid=nogroup --clear-groups env WINEPREFIX="$work/prefix" \
     wineserver -k 2>/dev/null || true; rm -rf "$work" || true' EXIT
 cp "$build"/tests/core_tests.exe "$build"/tests/gui_win32_tests.exe \
-    "$build"/tools/run_generation.exe "$work"
+    "$build"/tools/run_generation.exe "$build"/quillet-convert.exe "$work"
 mkdir "$work/data"
 printf 'Time of report=t\r\nA=1\r\n' >"$work/data/$(printf '\xe2\x82\xac').TXT"
 printf 'bad\r\n' >"$work/data/BAD.TXT"
@@ -119,10 +120,63 @@ for case in "LINK.TXT|KEEP.CSV" "J50.TXT|TO_INPUT.CSV"; do
     fi
 done
 
+echo "windows: quillet-convert under Wine"
+# Run from $work, the files named relative to it: a pattern keeps the folder as it was typed.
+convert() {
+    (cd "$work" && as_nobody "$work/quillet-convert.exe" "$@" >"$work/convert.out" 2>"$work/convert.err")
+}
+conv="$work/conv"
+mkdir "$conv"
+euro=$(printf '\xe2\x82\xac')
+printf 'Time of report=t\r\nA=1\r\n' >"$conv/$euro.TXT"
+printf 'Time of report=u\r\nA=2\r\n' >"$conv/b.TXT"
+printf 'Time of report=v\r\n' >"$conv/A.TXT"
+printf 'not a report\r\n' >"$conv/A.TXT.OLD"
+# Wine shows a name that starts with a dot as hidden: the patterns leave it out.
+printf 'Time of report=h\r\n' >"$conv/.H.TXT"
+printf 'conv\\b.TXT\r\nconv\\%s.TXT\r\n' "$euro" >"$work/list.txt"
+chown -R nobody:nogroup "$conv" "$work/list.txt"
+out="Z:${work//\//\\}\\conv\\OUT.CSV"
+# arguments (words) | status | standard error | OUT.CSV after, from "before"; on standard error
+# @P stands for "quillet-convert: ", @OUT for the output.
+while IFS='|' read -r arguments want said rows; do
+    printf 'before\r\n' >"$conv/OUT.CSV"
+    chown nobody:nogroup "$conv/OUT.CSV"
+    read -ra words <<<"$arguments"
+    status=0
+    convert -o "$out" "${words[@]//EURO/$euro}" || status=$?
+    got_rows=$(od -An -c "$conv/OUT.CSV" | tr -s ' \n' ' ')
+    want_rows=$(printf %b "$rows" | od -An -c | tr -s ' \n' ' ')
+    said=$(printf %b "$said")
+    said=${said//@P/quillet-convert: }
+    said=${said//@OUT/$out}
+    if [ "$status" != "$want" ] || [ "$(cat "$work/convert.err")" != "$said" ] ||
+        [ "$got_rows" != "$want_rows" ]; then
+        printf 'windows: quillet-convert %s: status %s, said\n%s\nwrote%s\nexpected %s,\n%s\n%s\n' \
+            "$arguments" "$status" "$(cat "$work/convert.err")" "$got_rows" "$want" "$said" "$want_rows"
+        exit 1
+    fi
+done <<'CASES'
+conv\*.TXT|0|@PImport completed successfully, file(s) processed = 3|A.TXT,v\r\nb.TXT,u,2\r\n\x80.TXT,t,1\r\n
+conv\?.TXT|0|@PImport completed successfully, file(s) processed = 3|A.TXT,v\r\nb.TXT,u,2\r\n\x80.TXT,t,1\r\n
+conv\EURO.TXT|0|@PImport completed successfully, file(s) processed = 1|\x80.TXT,t,1\r\n
+--files-from list.txt|0|@PImport completed successfully, file(s) processed = 2|b.TXT,u,2\r\n\x80.TXT,t,1\r\n
+conv\*.CSV.NONE|5|@PInput file:conv\\*.CSV.NONE doesn't exist\n@Pnothing was written: @OUT was left as it was|before\r\n
+conv\A.TXT conv\NONE.TXT|5|@PInput file:conv\\NONE.TXT doesn't exist\n@Pnothing was written: @OUT was left as it was|before\r\n
+conv\A.TXT.OLD conv\b.TXT|4|@PInvalid data format in input file:conv\\A.TXT.OLD, Line 1\n@PDo you wish to skip this file and continue? No\n@PImport terminated without completing.\n@Pnothing was written: @OUT was left as it was|before\r\n
+--bogus conv\b.TXT|2|@Punknown option -- bogus\nTry 'quillet-convert --help' for more information.|before\r\n
+CASES
+status=0
+convert -o - 'conv\b.TXT' || status=$?
+if [ "$status" != 2 ] || ! grep -qF -- '-o - is not available on Windows' "$work/convert.err"; then
+    echo "windows: quillet-convert -o - ended $status: $(cat "$work/convert.err")"
+    exit 1
+fi
+
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip="$build/quillet-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-win64.zip"
 listing=$(unzip -l "$zip")
-for file in quillet.exe run_generation.exe LICENSE.txt README.txt; do
+for file in quillet.exe quillet-convert.exe run_generation.exe LICENSE.txt README.txt; do
     grep -q "/$file\$" <<<"$listing" || { echo "windows: $zip lacks $file"; exit 1; }
 done
 for file in LICENSE.txt README.txt; do
@@ -135,7 +189,8 @@ for file in LICENSE.txt README.txt; do
         exit 1
     fi
 done
-echo "windows: $(basename "$zip") holds quillet.exe, run_generation.exe, LICENSE.txt, README.txt"
+echo "windows: $(basename "$zip") holds quillet.exe, quillet-convert.exe, run_generation.exe, LICENSE.txt,"
+echo "windows: README.txt"
 
 started=$SECONDS
 cmake --build "$build" --target msi >/dev/null
@@ -148,7 +203,7 @@ shortcuts=("$work/prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Progra
     "$work/prefix/drive_c/users/nobody/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quillet.lnk")
 msi_path="Z:${work//\//\\}\\quillet.msi"
 as_nobody msiexec /i "$msi_path" /qn
-for file in quillet.exe run_generation.exe LICENSE.txt README.txt; do
+for file in quillet.exe quillet-convert.exe run_generation.exe LICENSE.txt README.txt; do
     [ -f "$installed/$file" ] || { echo "windows: the installer left out $file"; exit 1; }
 done
 cmp -s "$installed/README.txt" "$build/README.txt" || { echo "windows: README.txt differs"; exit 1; }
@@ -178,7 +233,8 @@ if [ -e "$installed" ] || [ -e "${shortcuts[0]}" ] || [ -e "${shortcuts[1]}" ] |
     echo "windows: the uninstaller left something behind"
     exit 1
 fi
-echo "windows: $(basename "$msi") installs quillet.exe, run_generation.exe, LICENSE.txt, README.txt,"
+echo "windows: $(basename "$msi") installs quillet.exe, quillet-convert.exe, run_generation.exe,"
+echo "windows: LICENSE.txt, README.txt,"
 echo "windows: the Start-menu shortcut and the entry Quillet $version; a newer version replaces it;"
 echo "windows: uninstalling leaves nothing; in $((SECONDS - started)) s"
 echo "windows: all checks passed"

@@ -1,21 +1,8 @@
 #include "kept_output.h"
 
-#include <cerrno>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "kept_output_system.h"
 #include "messages/messages.h"
 #include "system/output_file.h"
-
-namespace {
-
-bool nothingAt(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
-}
-
-}  // namespace
 
 KeptOutput KeptOutput::before(const std::string& path) {
     KeptOutput output(path);
@@ -49,20 +36,13 @@ KeptOutput KeptOutput::before(const std::string& path) {
 
 std::optional<std::string> KeptOutput::afterUnfinishedRun() {
     if (made_) {
-        // Only the file made, still empty, is taken away: never what another put there since.
-        struct stat status {};
-        const bool same = ::lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-                          status.st_size == 0 &&
-                          FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                       static_cast<std::uint64_t>(status.st_ino)} == *made_;
-        if (same && ::unlink(path_.c_str()) == 0) {
+        if (removedEmptyFile(path_, *made_)) {
             return "nothing was written: " + path_ + " was not made";
         }
         return std::nullopt;
     }
     // Told only where it holds: a rename that was made before a later step failed replaced it.
-    const auto now = file_io::statusAt(path_);
-    if (kept_ && now && now->identity == *kept_) {
+    if (kept_ && isFileAt(path_, *kept_)) {
         return "nothing was written: " + path_ + " was left as it was";
     }
     return std::nullopt;

@@ -14,16 +14,17 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "file_list.h"
+#include "file_pattern.h"
 #include "generation/output_run.h"
 #include "kept_output.h"
+#include "messages/messages.h"
 #include "one_folder.h"
+#include "run_generation_system.h"
 #include "standard_output.h"
 #include "system/file_io.h"
-#include "system/signal_cleanup.h"
 #include "terminal_progress.h"
 #include "text_files/text_files.h"
 #include "version.h"
@@ -190,6 +191,9 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
                 if (options.output) {
                     return usageError("more than one output given: -o OUTPUT once");
                 }
+                if (const auto why = StandardOutput::refusal(); why && optarg == std::string("-")) {
+                    return usageError(*why);
+                }
                 options.output = optarg;
                 break;
             case FilesFrom:
@@ -225,11 +229,26 @@ std::optional<int> parse(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
+// A pattern that matched nothing, which no file can be named, ends the run before it starts with
+// the message of a missing file.
+int patternMissing(const std::string& pattern, const std::string& output) {
+    PrintedMessages(Answer::No).ShowMessage(messages::inputFileMissing(pattern));
+    if (output != "-") {
+        std::fprintf(stderr, "%s: nothing was written: %s %s\n", kProgram, output.c_str(),
+                     file_io::statusAt(output) ? "was left as it was" : "was not made");
+    }
+    return exit_status::kMissingInput;
+}
+
 // The FILE arguments and the lists' names, in the order given. A status when they are refused.
 std::optional<int> gather(Options& options) {
     for (const Options::Source& source : options.sources) {
         if (!source.list) {
-            options.files.push_back(source.text);
+            const std::vector<std::string> files = filesOf(source.text);
+            if (files.empty()) {
+                return patternMissing(source.text, *options.output);
+            }
+            options.files.insert(options.files.end(), files.begin(), files.end());
         } else if (const auto why =
                        file_list::append(source.text, options.nulSeparated, options.files)) {
             return usageError(*why, options.output);
@@ -259,16 +278,6 @@ int statusOf(const RunOutcome& outcome) {
             break;
     }
     return exit_status::kFailure;
-}
-
-// A descriptor 0, 1 or 2 closed at start would be the output's: it would get the message lines.
-// Taken by a read-only placeholder, a print to it fails as it should.
-void keepStandardDescriptorsTaken() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            ::open("/dev/null", O_RDONLY);  // takes the lowest free descriptor, this one
-        }
-    }
 }
 
 }  // namespace
@@ -325,17 +334,20 @@ int convert(const Options& options) {
 }
 
 int main(int argc, char** argv) {
-    keepStandardDescriptorsTaken();
-    ignoreWriteSignals();
-    signal_cleanup::install();
-    if (argc < 1) {
+    prepareProcess();
+    std::vector<std::string> arguments = argumentsOf(argc, argv);
+    if (argc < 1 || arguments.empty()) {
         return usageError("started without even its own name");
     }
     // getopt names the program by argv[0]; every other line says quillet-convert.
     static char name[] = "quillet-convert";
-    argv[0] = name;
+    nameProgram(argv, name);
+    arguments.front() = kProgram;
+    std::vector<char*> pointers(arguments.size() + 1, nullptr);  // ended by a null, as argv is
+    std::transform(arguments.begin(), arguments.end(), pointers.begin(),
+                   [](std::string& argument) { return argument.data(); });
     Options options;
-    if (const auto done = parse(argc, argv, options)) {
+    if (const auto done = parse(static_cast<int>(arguments.size()), pointers.data(), options)) {
         return *done;
     }
     if (const auto done = gather(options)) {

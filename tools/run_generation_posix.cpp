@@ -30,3 +30,7 @@ void prepareProcess() {
 std::vector<std::string> argumentsOf(int argc, char** argv) {
     return {argv, argv + argc};
 }
+
+void nameProgram(char** argv, char* name) {
+    argv[0] = name;
+}

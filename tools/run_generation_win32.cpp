@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,6 +14,7 @@ void prepareProcess() {
     ignoreWriteSignals();
     // Lines end with LF on every system, as scripts reading them expect.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 std::vector<std::string> argumentsOf(int /*argc*/, char** /*argv*/) {
@@ -20,9 +22,14 @@ std::vector<std::string> argumentsOf(int /*argc*/, char** /*argv*/) {
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     const LocalMemory owned(wide);
     std::vector<std::string> arguments;
-    arguments.reserve(static_cast<std::size_t>(count));
+    arguments.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
     for (int i = 0; i < count; ++i) {
         arguments.push_back(utf8Of(wide[i]));
     }
     return arguments;
+}
+
+void nameProgram(char** argv, char* name) {
+    argv[0] = name;
+    __argv[0] = name;
 }

@@ -22,15 +22,18 @@ public:
     /// Once the run has closed its output: waits for the copy to end. Why it failed, if it did.
     std::optional<std::string> finish();
 
+    /// Why rows cannot go to standard output on this system, if they cannot.
+    static std::optional<std::string> refusal();
     /// Whether standard output is a file that is one of folder + names, the run's inputs.
     static bool isAnInput(const std::string& folder, const std::vector<std::string>& names);
 
 private:
     void copy();
 
-    int read_ = -1;
-    int write_ = -1;
+    // Of the pipe, which Windows leaves out.
+    [[maybe_unused]] int read_ = -1;
+    [[maybe_unused]] int write_ = -1;
     std::string path_;
     std::thread copier_;
-    int error_ = 0;  // the first write that failed; the rest is read and dropped
+    [[maybe_unused]] int error_ = 0;  // the first write that failed; the rest is read and dropped
 };

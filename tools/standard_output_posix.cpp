@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::optional<std::string> StandardOutput::refusal() {
+    return std::nullopt;
+}
+
 StandardOutput::~StandardOutput() {
     (void)finish();
 }

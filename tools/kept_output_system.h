@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "system/file_io.h"
+
+// What the kept output asks of each system, in kept_output_posix.cpp and kept_output_win32.cpp.
+
+/// Whether nothing at all is at the path, not even a link to nothing.
+bool nothingAt(const std::string& path);
+/// Whether the path leads to the file of `identity`.
+bool isFileAt(const std::string& path, const FileIdentity& identity);
+/// Takes the name away when it is still the empty file of `identity`, never what another put
+/// there since; whether it did.
+bool removedEmptyFile(const std::string& path, const FileIdentity& identity);
