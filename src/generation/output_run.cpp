@@ -150,7 +150,10 @@ RunOutcome Run::finish(const std::vector<std::string>& colInputFiles,
         ending.keepRows = false;
     }
     if (ending.keepRows || output->way() != OutputFile::Way::Replacing) {
-        output->close();
+        // The rows of a whole run that could not all be written are no whole run either.
+        output->close(unfinished_ == UnfinishedRun::KeepOutput
+                          ? OutputTextStream::AfterAFailedWrite::OldOutput
+                          : OutputTextStream::AfterAFailedWrite::WholeLinesSoFar);
     } else {
         output->abandon();
     }

@@ -249,7 +249,10 @@ int moveToFreeName(const FileHandle& folder, const std::string& from, const std:
     if (::linkat(folder.get(), from.c_str(), folder.get(), to.c_str(), 0) != 0) {
         return errno;
     }
-    return ::unlinkat(folder.get(), from.c_str(), 0) == 0 ? 0 : errno;
+    // The rows are at the output's name now: a new file's name that will not go is left, not
+    // told as a failure the user would take for lost rows.
+    ::unlinkat(folder.get(), from.c_str(), 0);
+    return 0;
 }
 
 // The new file to the output's name: 0, EEXIST when another file has taken the name, or the

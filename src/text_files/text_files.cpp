@@ -216,12 +216,16 @@ void OutputTextStream::WriteLine(std::string_view text) {
     lineEnds_.push_back(end_);
 }
 
-void OutputTextStream::close() {
+void OutputTextStream::close(AfterAFailedWrite after) {
     dropLine();
     std::optional<Failure> failed;
     try {
         flush();
     } catch (const Failure& failure) {
+        if (after == AfterAFailedWrite::OldOutput && way() == OutputFile::Way::Replacing) {
+            abandon();
+            throw;
+        }
         failed = failure;
     }
     try {

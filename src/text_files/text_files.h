@@ -148,9 +148,14 @@ public:
     std::string_view openLine() const { return built().substr(lineStart_); }
     /// Forgets the line being built.
     void dropLine() { end_ = lineStart_; }
-    /// Writes the ended lines and puts them in the output's place, whole lines only: after a
-    /// failed write, the lines before it. A failed write is a failure here at the latest.
-    void close();
+    /// What a write that fails as the stream closes leaves in the output's place.
+    enum class AfterAFailedWrite {
+        WholeLinesSoFar,  // the lines before the failed write
+        OldOutput,        // a replaced output as it was; in place, the lines before it
+    };
+    /// Writes the ended lines and puts them in the output's place, whole lines only; after a
+    /// failed write, as `after` says. A failed write is a failure here at the latest.
+    void close(AfterAFailedWrite after = AfterAFailedWrite::WholeLinesSoFar);
     /// Closes without writing anything more; a replaced output stays as it was.
     void abandon() noexcept { file_.abandon(); }
     /// How the lines reach the output. In place, nothing has changed the output until
