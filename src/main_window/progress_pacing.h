@@ -11,9 +11,7 @@
 /// times a second, never once a file, and the window's events taken far more often, so that it
 /// answers a click or a screen reader at once. Before it shows, the program's events but the
 /// user's are taken as often, so that its window repaints and answers a screen reader too.
-// Measured once, the Qt window on the offscreen platform told 32,767 files with nothing else done
-// (2026-12-17): a repaint and its events a file took 1.4 s, four to five times the run over as
-// many small files on generation_bench (run/small); paced, within the first second, 2 ms.
+// Why paced, not a repaint a file: the Qt window told of 32,767 files (bench/FIGURES.md).
 class ProgressPacing {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
