@@ -17,7 +17,7 @@ echo "lint: clang-format over ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
 if [ "$build" = "--quick" ]; then
     echo "lint: shellcheck over ${#scripts[@]} scripts"
-    shellcheck "${scripts[@]}"
+    shellcheck -x "${scripts[@]}"
     echo "lint: the quick ones quiet"
     exit 0
 fi
@@ -48,6 +48,6 @@ cppcheck --enable=warning,style,performance,unusedFunction --inline-suppr --quie
     --error-exitcode=1 --std=c++20 --language=c++ -I src --suppress=missingIncludeSystem src tools bench
 
 echo "lint: shellcheck over ${#scripts[@]} scripts"
-shellcheck "${scripts[@]}"
+shellcheck -x "${scripts[@]}"
 
 echo "lint: all quiet"

@@ -5,37 +5,22 @@
 set -u
 driver=$1
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$(id -u)" != 0 ] || [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-    echo "skipped: no FUSE mount can be made here"
-    exit 77
-fi
-dir=$(mktemp -d)
-mount=$dir/mount
+# shellcheck source=tests/fuse_support.sh
+. "$here/fuse_support.sh"
+# The run waits at GATE.TXT until the gate is there: let it go, so that the mount can go.
 # shellcheck disable=SC2317 # called by the trap
-unmount() {
-    touch "$dir/gate"
-    if mountpoint -q "$mount"; then
-        fusermount -u "$mount" || fusermount -uz "$mount" || true
-    fi
-    rm -rf "$dir"
-}
-trap unmount EXIT
-mkdir "$dir/real" "$mount"
+before_unmount() { touch "$dir/gate"; }
 names=(A1.TXT A2.TXT A3.TXT A4.TXT GATE.TXT LATER.TXT)
 for name in "${names[@]}"; do
     printf 'Time of report=t\r\nA=old\r\n' >"$dir/real/$name"
 done
 # Slow opens, so that the run reads ahead from its fourth file on.
-/usr/bin/python3 "$here/caching_fs.py" "$dir/real" "$mount" 20 "$dir/gate" 2>"$dir/fs.log" &
-for _ in $(seq 100); do mountpoint -q "$mount" && break; sleep 0.1; done
-mountpoint -q "$mount" || { echo "skipped: the mount did not come up"; cat "$dir/fs.log"; exit 77; }
+mount_fs caching_fs.py 20 "$dir/gate"
 # Past the time within which a file changed is read only at its turn.
 sleep 2.5
 
 "$driver" --folder "$mount/" --output "$dir/out.csv" "${names[@]}" >"$dir/run.log" 2>&1 &
 run=$!
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 for _ in $(seq 200); do
     grep -q '^release /LATER.TXT' "$dir/fs.log" && break
     sleep 0.05

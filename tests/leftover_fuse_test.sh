@@ -5,21 +5,8 @@
 set -u
 driver=$1
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "$(id -u)" != 0 ] || [ ! -c /dev/fuse ] || ! /usr/bin/python3 -c 'import fusepy' 2>/dev/null; then
-    echo "skipped: no FUSE mount can be made here"
-    exit 77
-fi
-dir=$(mktemp -d)
-mount=$dir/mount
-# shellcheck disable=SC2317 # called by the trap
-unmount() {
-    if mountpoint -q "$mount"; then
-        fusermount -u "$mount" || fusermount -uz "$mount" || true
-    fi
-    rm -rf "$dir"
-}
-trap unmount EXIT
-mkdir "$dir/real" "$mount"
+# shellcheck source=tests/fuse_support.sh
+. "$here/fuse_support.sh"
 names=()
 for i in $(seq 1 100); do
     printf 'Time of report=t\r\nA=%d\r\n' "$i" >"$dir/real/J$i.TXT"
@@ -27,9 +14,7 @@ for i in $(seq 1 100); do
 done
 printf 'old rows\r\n' >"$dir/real/out.csv"
 # Each open of an input waits 300 ms: the run lasts a few seconds.
-/usr/bin/python3 "$here/writable_fs.py" "$dir/real" "$mount" 300 2>"$dir/fs.log" &
-for _ in $(seq 100); do mountpoint -q "$mount" && break; sleep 0.1; done
-mountpoint -q "$mount" || { echo "skipped: the mount did not come up"; cat "$dir/fs.log"; exit 77; }
+mount_fs writable_fs.py 300
 
 "$driver" --folder "$mount/" --output "$mount/out.csv" "${names[@]}" >/dev/null &
 run=$!
@@ -42,8 +27,6 @@ for _ in $(seq 200); do
 done
 kill -KILL "$run"
 wait "$run" 2>/dev/null
-failures=0
-fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 [ -n "$part" ] || fail "no named new file seen during the run"
 if [ -z "$part" ] || [ ! -f "$dir/real/$part" ]; then fail "the killed run left nothing to remove"; fi
 case $part in *"-$run-"*) ;; *) fail "the name $part does not carry the process number $run" ;; esac

@@ -9,53 +9,23 @@ Usage: writable_fs.py FOLDER MOUNTPOINT [DELAY_MS]   (Debian: python3-fusepy, fu
 import errno
 import os
 import sys
-import time
 
-from fusepy import FUSE, FuseOSError, Operations
+from fusepy import FUSE, FuseOSError
+
+from passthrough_fs import PassThrough
 
 
-class WritablePassThrough(Operations):
-    use_ns = True
-
-    def __init__(self, root, delay):
-        self.root = root
-        self.delay = delay
-
-    def _real(self, path):
-        return os.path.join(self.root, path.lstrip("/"))
-
-    def __call__(self, op, path, *args):
-        try:
-            return super().__call__(op, path, *args)
-        except OSError as error:
-            raise FuseOSError(error.errno or errno.EIO) from error
-
-    def getattr(self, path, fh=None):
-        st = os.lstat(self._real(path))
-        keys = ("st_mode", "st_nlink", "st_size", "st_uid", "st_gid", "st_atime_ns",
-                "st_mtime_ns", "st_ctime_ns", "st_ino")
-        found = {key: getattr(st, key) for key in keys}
-        for name in ("st_atime", "st_mtime", "st_ctime"):
-            found[name] = found.pop(name + "_ns")
-        return found
-
-    def readdir(self, path, fh):
-        return [".", ".."] + os.listdir(self._real(path))
-
+class WritablePassThrough(PassThrough):
     def access(self, path, mode):
         if not os.access(self._real(path), mode):
             raise FuseOSError(errno.EACCES)
 
     def open(self, path, flags):
-        if path.endswith(".TXT"):
-            time.sleep(self.delay)
+        self.hold(path)
         return os.open(self._real(path), flags & ~os.O_CREAT)
 
     def create(self, path, mode, fi=None):
         return os.open(self._real(path), os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
-
-    def read(self, path, size, offset, fh):
-        return os.pread(fh, size, offset)
 
     def write(self, path, data, offset, fh):
         return os.pwrite(fh, data, offset)
@@ -68,9 +38,6 @@ class WritablePassThrough(Operations):
 
     def flush(self, path, fh):
         return 0
-
-    def release(self, path, fh):
-        os.close(fh)
 
     def unlink(self, path):
         os.unlink(self._real(path))
