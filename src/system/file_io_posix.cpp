@@ -53,7 +53,9 @@ FileKind kindOf(mode_t mode) {
     }
 }
 
-std::int64_t unitsOf(const struct timespec& time) {
+// A time of stat's (timespec) or of statx's (statx_timestamp), in the file's time units.
+template <typename Time>
+std::int64_t unitsOf(const Time& time) {
     return static_cast<std::int64_t>(time.tv_sec) * kTimeUnitsPerSecond + time.tv_nsec;
 }
 
@@ -144,16 +146,13 @@ std::optional<FileStatus> freshVersionAt(const std::string& path) {
         if ((status.stx_mask & kWanted) != kWanted) {
             return std::nullopt;  // a storage that cannot tell it all: the file is read afresh
         }
-        const auto units = [](const struct statx_timestamp& time) {
-            return static_cast<std::int64_t>(time.tv_sec) * kTimeUnitsPerSecond + time.tv_nsec;
-        };
         return FileStatus{
             kindOf(status.stx_mode),
             status.stx_size,
             {static_cast<std::uint64_t>(makedev(status.stx_dev_major, status.stx_dev_minor)),
              status.stx_ino},
-            units(status.stx_mtime),
-            units(status.stx_ctime)};
+            unitsOf(status.stx_mtime),
+            unitsOf(status.stx_ctime)};
     }
     if (errno != ENOSYS && errno != EPERM) {
         return std::nullopt;
