@@ -9,6 +9,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "system/process_end.h"
+
 namespace {
 
 constexpr std::size_t kLongestName = 63;
@@ -27,6 +29,8 @@ extern "C" void removeHeldAndEnd(int signal) {
         ::unlinkat(folder, heldName, 0);
     }
     errno = saved;
+    // Told before the end, which a thread held by a share may keep from coming.
+    process_end::tellEndBySignal(signal);
     // The handler was reset as it was entered: once this returns, the default action ends the
     // process with this signal, as a parent expects to see.
     ::raise(signal);

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# A later file's open that a share never answers (FUSE holds the thread that made it, and with it
+# the process, until the share answers): a run that ends earlier, at a missing file or a No,
+# gives its status at once, its standard output ended when captured; SIGTERM ends a run as
+# before, its new file removed, and the process started ends by SIGTERM.
+# Skipped (77) where no FUSE mount can be made: not root, no /dev/fuse, no python3-fusepy.
+set -u
+driver=$1
+convert=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/fuse_support.sh
+. "$here/fuse_support.sh"
+gate=$dir/gate
+watchdog=
+# shellcheck disable=SC2317 # called by the trap
+before_unmount() {
+    [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null
+    touch "$gate"
+}
+names=()
+for i in 1 2 3 4 5; do
+    printf 'Time of report=t\r\nA=%d\r\n' "$i" >"$dir/real/J$i.TXT"
+    names+=("J$i.TXT")
+done
+printf 'Time of report=t\r\nA=held\r\n' >"$dir/real/HELD.TXT"
+printf 'no report\r\n' >"$dir/real/BAD.TXT"
+# Slow opens, so that the run reads ahead from its fourth file on, HELD.TXT's among them.
+mount_fs held_open_fs.py 30 "$gate"
+
+# A fresh hold of HELD.TXT's opens, let go after 20 s at the latest, so that a held process
+# fails the case rather than the whole test's time.
+hold() {
+    [ -z "$watchdog" ] || kill "$watchdog" 2>/dev/null
+    rm -f "$gate"
+    (sleep 20 && touch "$gate") >/dev/null 2>&1 &
+    watchdog=$!
+    holds=$(grep -c '^held' "$dir/fs.log")
+    started=$SECONDS
+}
+# ended NAME STATUS WANTED: the status as wanted, and within a few seconds although a worker
+# still waits in HELD.TXT's open.
+ended() {
+    local took=$((SECONDS - started))
+    [ "$2" -eq "$3" ] || fail "$1: status $2, not $3"
+    [ "$took" -lt 10 ] || fail "$1: the status came after $took s"
+    [ "$(grep -c '^held' "$dir/fs.log")" -gt "$holds" ] ||
+        fail "$1: HELD.TXT's open was never made: this shows nothing"
+}
+running() {  # running PID: a process of that number runs, not one ended but not yet waited for
+    local state
+    state=$(ps -o stat= -p "${1:-0}" 2>/dev/null)
+    [ -n "$state" ] && [[ $state != Z* ]]
+}
+missing=("${names[@]}" MISSING.TXT HELD.TXT)
+refused=("${names[@]}" BAD.TXT HELD.TXT)
+
+hold
+said=$("$driver" --folder "$mount/" --output "$dir/out.csv" "${missing[@]}")
+ended "run_generation, a missing file" $? 0
+[[ $said == *"MISSING.TXT doesn't exist"* ]] || fail "run_generation, a missing file: said $said"
+
+hold
+said=$("$driver" --answer no --folder "$mount/" --output "$dir/out.csv" "${refused[@]}")
+ended "run_generation, a No" $? 0
+[[ $said == *"Import terminated without completing."* ]] || fail "run_generation, a No: said $said"
+
+if [ -n "$convert" ]; then
+    hold
+    said=$("$convert" -o "$dir/out.csv" "${missing[@]/#/$mount/}" 2>&1)
+    ended "quillet-convert, a missing file" $? 5
+    [[ $said == *"MISSING.TXT doesn't exist"* ]] || fail "quillet-convert, a missing file: $said"
+
+    hold
+    rows=$("$convert" -o - "${refused[@]/#/$mount/}" 2>/dev/null)
+    ended "quillet-convert, the rows on standard output, a No" $? 4
+    [[ $rows == *"J5.TXT,t,5"* ]] || fail "quillet-convert, the rows on standard output: $rows"
+fi
+
+# SIGTERM while the run waits at HELD.TXT's turn: the new file (named for the whole run on FUSE)
+# is removed and the old output kept, though the worker in the open holds what is left.
+printf 'old rows\r\n' >"$dir/real/out.csv"
+hold
+"$driver" --folder "$mount/" --output "$mount/out.csv" "${names[@]}" HELD.TXT >/dev/null &
+run=$!
+shopt -s nullglob dotglob
+part=
+for _ in $(seq 200); do
+    for found in "$dir"/real/.quillet-*.part; do part=$found; done
+    [ -n "$part" ] && [ "$(grep -c '^held' "$dir/fs.log")" -gt "$holds" ] && break
+    sleep 0.05
+done
+[ -n "$part" ] || fail "SIGTERM: no named new file seen during the run"
+child=$(pgrep -P "$run")
+[ -n "$child" ] || fail "SIGTERM: no process of the run beneath the one started"
+sleep 0.3  # at HELD.TXT's turn
+kill -TERM "$run"
+wait "$run"
+ended "SIGTERM" $? 143
+[ -z "$part" ] || [ ! -e "$part" ] || fail "SIGTERM: the new file was left"
+[ "$(cat "$dir/real/out.csv")" = "$(printf 'old rows\r')" ] || fail "SIGTERM: the old output changed"
+touch "$gate"
+for _ in $(seq 100); do
+    running "$child" || break
+    sleep 0.1
+done
+! running "$child" || fail "SIGTERM: the run's process $child still runs once the share answers"
+
+# The run's process killed: the process started ends as it did.
+hold
+"$driver" --folder "$mount/" --output "$dir/out.csv" "${names[@]}" HELD.TXT >/dev/null &
+run=$!
+for _ in $(seq 200); do
+    [ "$(grep -c '^held' "$dir/fs.log")" -gt "$holds" ] && break
+    sleep 0.05
+done
+child=$(pgrep -P "$run")
+[ -n "$child" ] || fail "SIGKILL: no process of the run beneath the one started"
+kill -KILL "${child:-$run}"
+touch "$gate"  # only then can it end
+wait "$run" 2>/dev/null
+ended "the run's process killed" $? 137
+exit $((failures > 0))
