@@ -2,16 +2,17 @@
 """A writable pass-through of FOLDER at MOUNTPOINT whose opens of HELD.TXT wait until the path
 GATE exists (a minute at most), as a share that stops answering; each such open is told on
 stderr as it starts. Opens of every other *.TXT wait DELAY milliseconds, so that a run reads
-ahead. Runs in the foreground until unmounted (fusermount -u MOUNTPOINT).
+ahead. The close of a *.full file fails for want of room, as a full share tells a write late. Runs in the foreground until unmounted (fusermount -u MOUNTPOINT).
 
 Usage: held_open_fs.py FOLDER MOUNTPOINT DELAY_MS GATE   (Debian: python3-fusepy, fuse3)
 """
 
+import errno
 import os
 import sys
 import time
 
-from fusepy import FUSE
+from fusepy import FUSE, FuseOSError
 
 from writable_fs import WritablePassThrough
 
@@ -28,6 +29,11 @@ class HeldOpenPassThrough(WritablePassThrough):
             while not os.path.exists(self.gate) and time.monotonic() < deadline:
                 time.sleep(0.02)
         return super().open(path, flags)
+
+    def flush(self, path, fh):
+        if path.endswith(".full"):
+            raise FuseOSError(errno.ENOSPC)
+        return 0
 
 
 def main():

@@ -8,6 +8,9 @@ set -u
 driver=$1
 convert=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# LeakSanitizer stops every thread for its check at the end, and one waiting on the share does not
+# stop: the check would hold the run's end itself.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # shellcheck source=tests/fuse_support.sh
 . "$here/fuse_support.sh"
 gate=$dir/gate
@@ -75,6 +78,22 @@ if [ -n "$convert" ]; then
     ended "quillet-convert, the rows on standard output, a No" $? 4
     [[ $rows == *"J5.TXT,t,5"* ]] || fail "quillet-convert, the rows on standard output: $rows"
 fi
+
+# Standard output on a share that tells a failed write only at its close: the last close is the
+# work's, and it is checked.
+for program in "$driver" "$convert"; do
+    [ -n "$program" ] || continue
+    name=${program##*/}
+    if [ "$name" = run_generation ]; then
+        "$program" --folder "$mount/" --output "$dir/out.csv" J1.TXT >"$mount/said.full" 2>"$dir/err"
+    else
+        "$program" --version >"$mount/said.full" 2>"$dir/err"
+    fi
+    status=$?
+    [ "$status" -eq 1 ] || fail "$name, standard output's close failed: status $status"
+    [ "$(cat "$dir/err")" = "$name: cannot write to standard output: No space left on device" ] ||
+        fail "$name, standard output's close failed: said $(cat "$dir/err")"
+done
 
 # SIGTERM while the run waits at HELD.TXT's turn: the new file (named for the whole run on FUSE)
 # is removed and the old output kept, though the worker in the open holds what is left.

@@ -30,12 +30,13 @@ work=$(pgrep -P "$run")
 kill -KILL "$run"
 wait "$run" 2>/dev/null
 # Waited for by init once it has ended: until then its number is taken, and its file is kept.
+gone() { ! ps -p "${work:-0}" >/dev/null 2>&1; }
 for _ in $(seq 50); do
-    ps -p "${work:-0}" >/dev/null || break
+    gone && break
     sleep 0.1
 done
 [ -n "$work" ] || fail "no process of the run beneath the one started"
-! ps -p "${work:-0}" >/dev/null || fail "the run's process $work outlived the one started"
+gone || fail "the run's process $work outlived the one started"
 [ -n "$part" ] || fail "no named new file seen during the run"
 if [ -z "$part" ] || [ ! -f "$dir/real/$part" ]; then fail "the killed run left nothing to remove"; fi
 case $part in *"-${work:-none}-"*) ;; *) fail "the name $part does not carry the process number $work" ;; esac
