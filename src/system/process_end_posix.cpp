@@ -116,8 +116,8 @@ int endStandardOutput() {
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    ::raise(signal);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::kill(::getpid(), signal);
     ::_exit(128 + signal);  // a signal that does not end a process
 }
 
