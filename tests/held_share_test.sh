@@ -124,6 +124,44 @@ for _ in $(seq 100); do
 done
 ! running "$child" || fail "SIGTERM: the run's process $child still runs once the share answers"
 
+# stopped PID: the process is stopped, within a few seconds.
+stopped() {
+    for _ in $(seq 50); do
+        [[ $(ps -o stat= -p "${1:-0}" 2>/dev/null) == T* ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The work stopped alone (as by SIGTTOU) stops the process started, so that a shell sees the job
+# stopped; SIGCONT to that one, as fg or bg sends it, takes both on. The work waits for its names
+# meanwhile: a thread held by the share would keep it from stopping at all.
+if [ -n "$convert" ]; then
+    mkfifo "$dir/names"
+    "$convert" -o "$dir/out.csv" --files-from=- <"$dir/names" 2>/dev/null &
+    run=$!
+    exec 3>"$dir/names"
+    for _ in $(seq 50); do
+        child=$(pgrep -P "$run") && break
+        sleep 0.1
+    done
+    [ -n "$child" ] || fail "a stop: no process of the run beneath the one started"
+    kill -STOP "${child:-$run}"
+    stopped "$run" || fail "a stop of the work: the process started did not stop"
+    kill -CONT "$run"
+    sleep 0.3
+    if [[ $(ps -o stat= -p "${child:-0}") == T* ]]; then
+        fail "SIGCONT to the process started: the work stays stopped"
+        kill -CONT "$child"
+    fi
+    echo "$dir/real/J1.TXT" >&3
+    exec 3>&-
+    wait "$run"
+    status=$?
+    [ "$status" -eq 0 ] || fail "a stop, then SIGCONT: status $status"
+    [ "$(cat "$dir/out.csv")" = "$(printf 'J1.TXT,t,1\r')" ] ||
+        fail "a stop, then SIGCONT: rows $(cat "$dir/out.csv")"
+fi
+
 # The run's process killed: the process started ends as it did.
 hold
 "$driver" --folder "$mount/" --output "$dir/out.csv" "${names[@]}" HELD.TXT >/dev/null &
