@@ -207,17 +207,20 @@ else
 fi
 
 # SIGINT or SIGTERM in the middle of a run leaves the output as it was: one that did not exist is
-# not made, an empty one stays the same empty file, and nothing is left beside it. The run is held
-# mid-way by its messages: standard error is a pipe no one reads beyond the first line.
+# not made, an empty one or one with rows stays that same file, and nothing is left beside it.
+# The run is held mid-way by its messages: standard error is a pipe no one reads past a line.
 for _ in $(seq 1 2000); do echo stats/bad.txt; done >held.lst
 mkfifo held.err
+output_state() {
+    if [ -e out.csv ]; then stat -c '%i %s' out.csv && od -An -c out.csv; else echo none; fi
+}
 for signal in INT TERM; do
     for before in none empty rows; do
         what="$signal, $before output"
         rm -f out.csv
         [ "$before" = empty ] && : >out.csv
         [ "$before" = rows ] && printf 'before\r\n' >out.csv
-        made=$(stat -c %i out.csv 2>/dev/null)
+        was=$(output_state)
         env --default-signal=INT,TERM "$convert" --skip-invalid -o out.csv \
             --files-from held.lst 2>held.err &
         run=$!
@@ -230,12 +233,7 @@ for signal in INT TERM; do
         status=$?
         exec 3<&-
         [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "$what: status $status"
-        case $before in
-        none) [ ! -e out.csv ] || fail "$what: out.csv left: '$(cat -A out.csv)'" ;;
-        empty) [ -f out.csv ] && [ ! -s out.csv ] && [ "$(stat -c %i out.csv)" = "$made" ] ||
-            fail "$what: the empty out.csv not kept" ;;
-        rows) [ "$(cat out.csv)" = "$(printf 'before\r')" ] || fail "$what: out.csv changed" ;;
-        esac
+        [ "$(output_state)" = "$was" ] || fail "$what: out.csv was '$was', is '$(output_state)'"
         leftovers=$(find . -maxdepth 1 -name '.quillet-*')
         [ -z "$leftovers" ] || fail "$what: left $leftovers"
     done
