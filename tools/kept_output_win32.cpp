@@ -37,7 +37,7 @@ bool removedEmptyFile(const std::string& path, const FileIdentity& identity) {
            sameIndex(*now, identity) && ::DeleteFileW(name.c_str()) != 0;
 }
 
-// A console's Ctrl+C is not one of these signals' kind: nothing is held.
+// No handler takes anything away on Windows: a console's Ctrl+C leaves the made output.
 void withEndingSignalsDeferred(const std::function<void()>& work) {
     work();
 }
