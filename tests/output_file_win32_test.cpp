@@ -388,9 +388,9 @@ INSTANTIATE_TEST_SUITE_P(AccessLists, AccessListTest,
                                                     L"D:(A;;FA;;;ME)(A;;FW;;;BU)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A process number the system has no process for, where one can be found.
-std::optional<DWORD> endedProcess() {
-    for (DWORD process = 0xFFFFFFFCu; process > 0xFFFF0000u; process -= 4) {
+// A process number the system has no process for, below `below`, where one can be found.
+std::optional<DWORD> endedProcess(DWORD below = 0xFFFFFFFFu) {
+    for (DWORD process = (below - 1) & ~3u; process > 0xFFFF0000u; process -= 4) {
         const ProcessHandle handle(
             ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
         if (!handle && ::GetLastError() == ERROR_INVALID_PARAMETER) {
@@ -400,12 +400,16 @@ std::optional<DWORD> endedProcess() {
     return std::nullopt;
 }
 
-// What a crashed run left is removed by the next run in the folder; nothing else is.
+// What a crashed run left is removed by the next run in the folder; nothing else is. The old
+// outputs are another run's than the new rows, which would otherwise be a half-done replace.
 TEST_F(WindowsOutputTest, TheNextRunRemovesWhatAnEndedProcessLeft) {
     const auto ended = endedProcess();
     ASSERT_TRUE(ended.has_value());
+    const auto endedToo = endedProcess(*ended);
+    ASSERT_TRUE(endedToo.has_value());
     const std::string running = std::to_string(::GetCurrentProcessId());
     const std::string gone = std::to_string(*ended);
+    const std::string goneToo = std::to_string(*endedToo);
     constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
     struct Left {
         std::string name;
@@ -417,13 +421,14 @@ TEST_F(WindowsOutputTest, TheNextRunRemovesWhatAnEndedProcessLeft) {
         {"~quillet-" + gone + "-0123456789abcde.tmp", FILE_ATTRIBUTE_HIDDEN, false},
         {"~quillet-" + running + "-0123456789abcdef.tmp", kMarks, true},  // its maker runs
         {"~quillet-" + gone + "-0123456789abcdee.tmp", FILE_ATTRIBUTE_NORMAL, true},  // shown
-        {"~quillet-" + gone + "-0123456789abcdef.old", kMarks, false},  // a replaced output
-        {"~quillet-" + gone + "-0123456789abcdee.old", FILE_ATTRIBUTE_NORMAL, true},  // told
+        {"~quillet-" + goneToo + "-0123456789abcdef.old", kMarks, false},  // a replaced output
+        {"~quillet-" + goneToo + "-0123456789abcdee.old", FILE_ATTRIBUTE_NORMAL, true},  // told
         {"~quillet-" + running + "-0123456789abcdef.old", FILE_ATTRIBUTE_HIDDEN, true},
         {"~quillet-" + gone + "-x.tmp", kMarks, true},  // not of this name
     };
     test::writeFile(full("JOB.TXT"), kJob);
-    std::set<std::string> after = {"JOB.TXT", "new.csv"};
+    test::writeFile(full("out.csv"), kOld);
+    std::set<std::string> after = {"JOB.TXT", "out.csv"};
     for (const Left& file : left) {
         test::writeFile(full(file.name), "rows");
         ASSERT_TRUE(::SetFileAttributesW(wideOf(full(file.name)).c_str(), file.attributes));
@@ -432,10 +437,61 @@ TEST_F(WindowsOutputTest, TheNextRunRemovesWhatAnEndedProcessLeft) {
                          ((file.attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? " (hidden)" : ""));
         }
     }
-    EXPECT_EQ(run("new.csv"), done);
+    EXPECT_EQ(run(), done);
     EXPECT_EQ(entriesOf(root), after);
     entriesOf(root, true);
 }
+
+// An old output that an ended run left goes only once its replace is seen to have finished: one
+// that ended between ReplaceFileW's two moves left the output's name empty, the old output the
+// only copy, and its new rows beside it.
+struct SweepCase {
+    const char* name;
+    bool outputThere;  // the output's name holds a file as the next run comes
+    bool newRows;      // the ended run's new rows are beside it
+    bool kept;
+};
+
+class OldOutputSweepTest : public WindowsOutputTest,
+                           public testing::WithParamInterface<SweepCase> {};
+
+TEST_P(OldOutputSweepTest, TakesAnOldOutputOnlyOnceItsReplaceFinished) {
+    const SweepCase& sweep = GetParam();
+    const auto ended = endedProcess();
+    ASSERT_TRUE(ended.has_value());
+    const std::string maker = "~quillet-" + std::to_string(*ended);
+    const std::string old = maker + "-0123456789abcdef.old";
+    const std::string rows = maker + "-fedcba9876543210.tmp";
+    test::writeFile(full(old), kOld);
+    ASSERT_TRUE(::SetFileAttributesW(wideOf(full(old)).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    std::set<std::string> left = {old + " (hidden)"};
+    if (sweep.newRows) {
+        test::writeFile(full(rows), kRow);
+        ASSERT_TRUE(::SetFileAttributesW(wideOf(full(rows)).c_str(),
+                                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY));
+        left.insert(rows + " (hidden)");
+    }
+    if (sweep.outputThere) {
+        test::writeFile(full("out.csv"), "rows of its own\r\n");
+    }
+    test::writeFile(full("JOB.TXT"), kJob);
+    EXPECT_EQ(run(), done);
+    std::set<std::string> after = {"JOB.TXT", "out.csv"};
+    if (sweep.kept) {
+        after.insert(left.begin(), left.end());
+        EXPECT_EQ(test::readFile(full(old)), kOld);
+    }
+    EXPECT_EQ(entriesOf(root), after);
+    EXPECT_EQ(test::readFile(full("out.csv")), kRow);
+    entriesOf(root, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, OldOutputSweepTest,
+                         testing::Values(SweepCase{"BesideAMissingOutput", false, false, true},
+                                         SweepCase{"BesideAPresentOutput", true, false, false},
+                                         SweepCase{"WithItsNewRowsBesideAPresentOutput", true, true,
+                                                   true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The old output replaced while another program holds it, sharing deleting (as Explorer's
 // preview or a text editor may): its name stays until the holder lets go, hidden meanwhile.

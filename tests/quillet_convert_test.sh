@@ -206,6 +206,39 @@ else
     echo "progress on a terminal: no script(1) here; not checked"
 fi
 
+# SIGINT or SIGTERM in the middle of a run leaves the output as it was: one that did not exist is
+# not made, an empty one or one with rows stays that same file, and nothing is left beside it.
+# The run is held mid-way by its messages: standard error is a pipe no one reads past a line.
+for _ in $(seq 1 2000); do echo stats/bad.txt; done >held.lst
+mkfifo held.err
+output_state() {
+    if [ -e out.csv ]; then stat -c '%i %s' out.csv && od -An -c out.csv; else echo none; fi
+}
+for signal in INT TERM; do
+    for before in none empty rows; do
+        what="$signal, $before output"
+        rm -f out.csv
+        [ "$before" = empty ] && : >out.csv
+        [ "$before" = rows ] && printf 'before\r\n' >out.csv
+        was=$(output_state)
+        env --default-signal=INT,TERM "$convert" --skip-invalid -o out.csv \
+            --files-from held.lst 2>held.err &
+        run=$!
+        exec 3<held.err
+        read -r -t 20 _ <&3 || fail "$what: no message from the run"
+        kill -"$signal" "$run"
+        for _ in $(seq 1 100); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$run" 2>/dev/null && fail "$what: the signal did not end the run"
+        wait "$run"
+        status=$?
+        exec 3<&-
+        [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "$what: status $status"
+        [ "$(output_state)" = "$was" ] || fail "$what: out.csv was '$was', is '$(output_state)'"
+        leftovers=$(find . -maxdepth 1 -name '.quillet-*')
+        [ -z "$leftovers" ] || fail "$what: left $leftovers"
+    done
+done
+
 if readelf -d "$convert" | grep -E 'NEEDED.*(Qt|X11|xcb|GL|wayland)'; then
     fail "links a GUI library"
 fi

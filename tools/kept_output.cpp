@@ -12,29 +12,39 @@ KeptOutput KeptOutput::before(const std::string& path) {
         return output;  // a device, a FIFO, a folder: the run writes or refuses it
     }
     try {
-        // Opened as the run will open it, and closed untouched; a missing one is made, empty.
-        OutputFile probe = OutputFile::open(path);
-        const OutputFile::Way way = probe.way();
-        const FileIdentity identity = probe.identity();
-        probe.abandon();
-        if (way == OutputFile::Way::New) {
-            output.made_ = identity;
-        } else if (way == OutputFile::Way::Replacing) {
-            output.kept_ = identity;
-        } else {
-            output.refusal_ =
-                path +
-                " cannot be replaced, only written in place (a file of several names, "
-                "a mount, or a folder where no new file can be made), so a run that did "
-                "not complete would leave it changed; give --partial to write it so";
-        }
+        // Opened as the run will open it, and closed untouched; a missing one is made, empty,
+        // and held for a signal that ends the run to take away again.
+        withEndingSignalsDeferred([&] {
+            OutputFile probe = OutputFile::open(path);
+            const OutputFile::Way way = probe.way();
+            const FileIdentity identity = probe.identity();
+            probe.abandon();
+            if (way == OutputFile::Way::New) {
+                output.made_ = identity;
+                holdMadeOutput(path, identity);
+            } else if (way == OutputFile::Way::Replacing) {
+                output.kept_ = identity;
+            } else {
+                output.refusal_ =
+                    path +
+                    " cannot be replaced, only written in place (a file of several names, "
+                    "a mount, or a folder where no new file can be made), so a run that did "
+                    "not complete would leave it changed; give --partial to write it so";
+            }
+        });
     } catch (const Failure&) {
         // The run opens it again, and tells why it cannot.
     }
     return output;
 }
 
-std::optional<std::string> KeptOutput::afterUnfinishedRun() {
+std::optional<std::string> KeptOutput::afterRun(bool completed) {
+    if (made_) {
+        releaseMadeOutput();
+    }
+    if (completed) {
+        return std::nullopt;
+    }
     if (made_) {
         if (removedEmptyFile(path_, *made_)) {
             return "nothing was written: " + path_ + " was not made";

@@ -1,9 +1,18 @@
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "kept_output_system.h"
+#include "system/signal_cleanup.h"
+
+namespace {
+
+// The made output's folder, open for the signal handler while the output is held.
+FileHandle heldFolder;
+
+}  // namespace
 
 bool nothingAt(const std::string& path) {
     struct stat status {};
@@ -22,4 +31,28 @@ bool removedEmptyFile(const std::string& path, const FileIdentity& identity) {
                       FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                                    static_cast<std::uint64_t>(status.st_ino)} == identity;
     return same && ::unlink(path.c_str()) == 0;
+}
+
+void withEndingSignalsDeferred(const std::function<void()>& work) {
+    const signal_cleanup::Deferred deferred;
+    work();
+}
+
+void holdMadeOutput(const std::string& path, const FileIdentity& identity) {
+    releaseMadeOutput();
+    const std::string folder = folderOf(path);
+    const std::string name = nameOf(path);
+    if (name.empty() || name == "." || name == "..") {
+        return;
+    }
+    heldFolder =
+        FileHandle(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (heldFolder) {
+        signal_cleanup::holdMade(heldFolder.get(), name, identity);
+    }
+}
+
+void releaseMadeOutput() {
+    signal_cleanup::releaseMade();
+    heldFolder.reset();
 }

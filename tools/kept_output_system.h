@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "system/file_io.h"
@@ -13,3 +14,12 @@ bool isFileAt(const std::string& path, const FileIdentity& identity);
 /// Takes the name away when it is still the empty file of `identity`, never what another put
 /// there since; whether it did.
 bool removedEmptyFile(const std::string& path, const FileIdentity& identity);
+/// Runs `work` with the signals that end the program kept waiting (POSIX), so that none comes
+/// between the output made and its hold.
+void withEndingSignalsDeferred(const std::function<void()>& work);
+/// Has a signal that ends the program take away the output made at `path` for the run while it
+/// is still the empty file of `identity` (POSIX: SIGTERM, SIGINT, SIGHUP), until
+/// releaseMadeOutput().
+void holdMadeOutput(const std::string& path, const FileIdentity& identity);
+/// Lets go of the output held: the run has ended.
+void releaseMadeOutput();

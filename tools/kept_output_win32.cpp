@@ -36,3 +36,12 @@ bool removedEmptyFile(const std::string& path, const FileIdentity& identity) {
     return now && now->kind == file_io::FileKind::Regular && now->size == 0 &&
            sameIndex(*now, identity) && ::DeleteFileW(name.c_str()) != 0;
 }
+
+// No handler takes anything away on Windows: a console's Ctrl+C leaves the made output.
+void withEndingSignalsDeferred(const std::function<void()>& work) {
+    work();
+}
+
+void holdMadeOutput(const std::string&, const FileIdentity&) {}
+
+void releaseMadeOutput() {}

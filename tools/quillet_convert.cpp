@@ -326,8 +326,8 @@ int convert(const Options& options) {
         std::fprintf(stderr, "%s: %s\n", kProgram, failed->c_str());
         status = exit_status::kFailure;
     }
-    if (kept && !outcome.completed()) {
-        if (const auto told = kept->afterUnfinishedRun()) {
+    if (kept) {
+        if (const auto told = kept->afterRun(outcome.completed())) {
             std::fprintf(stderr, "%s: %s\n", kProgram, told->c_str());
         }
     }

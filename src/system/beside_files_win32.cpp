@@ -6,6 +6,8 @@
 #include <cwctype>
 #include <optional>
 #include <random>
+#include <set>
+#include <vector>
 
 #include "system/file_io_win32.h"
 
@@ -69,7 +71,13 @@ bool hasEnded(DWORD process) {
 // next run in the folder takes it away, new rows and replaced output alike. Only hidden files of
 // those names whose maker is gone (not every file system keeps the temporary mark); a file kept
 // for the user after a failure is shown.
-void removeLeftovers(const std::wstring& folder) {
+//
+// An old output may be the only copy of it: ReplaceFileW moves it aside before the new rows take
+// its name, so a run that ended between the two left the name empty, the old output under its
+// hidden name and the new rows beside it. It goes only once the replace is seen to have
+// finished: the output's name held a file when this run came to it, and its maker left no new
+// rows (those are kept too, as the half of a replace that would tell what happened).
+void removeLeftovers(const std::wstring& folder, bool outputThere) {
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = folder + std::wstring(kBesidePrefix) + L"*";
     const FolderSearch search(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
@@ -77,12 +85,28 @@ void removeLeftovers(const std::wstring& folder) {
     if (!search) {
         return;
     }
+    struct Left {
+        std::wstring name;
+        DWORD maker;
+        bool old;
+    };
+    std::vector<Left> left;
+    std::set<DWORD> withNew;
+    std::set<DWORD> withOld;
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     do {
         const auto maker = makerOf(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 &&
             (found.dwFileAttributes & kNotPlain) == 0 && maker && hasEnded(*maker)) {
-            ::DeleteFileW((folder + found.cFileName).c_str());
+            const bool old = std::wstring_view(found.cFileName).ends_with(kOldEnding);
+            left.push_back({found.cFileName, *maker, old});
+            (old ? withOld : withNew).insert(*maker);
         }
     } while (::FindNextFileW(search.get(), &found));
+    for (const Left& file : left) {
+        const bool halfReplaced = withNew.contains(file.maker) && withOld.contains(file.maker);
+        if (!halfReplaced && (!file.old || outputThere)) {
+            ::DeleteFileW((folder + file.name).c_str());
+        }
+    }
 }

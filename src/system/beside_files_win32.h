@@ -16,5 +16,7 @@ inline constexpr std::wstring_view kOldEnding = L".old";
 /// A new name in `folder` (ending in its separator) for a file beside the output: the process's
 /// number and 64 random bits, then `ending`.
 std::wstring besideName(const std::wstring& folder, std::wstring_view ending);
-/// Removes from `folder` the hidden files of runs whose process has ended: new rows, old outputs.
-void removeLeftovers(const std::wstring& folder);
+/// Removes from `folder` the hidden files of runs whose process has ended: new rows, and old
+/// outputs when `outputThere` (the output's name held a file before this run made one), never
+/// the two a replace left half done.
+void removeLeftovers(const std::wstring& folder, bool outputThere);

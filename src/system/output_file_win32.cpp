@@ -288,7 +288,7 @@ OutputFile OutputFile::open(const std::string& path, Steps& steps) {
         failOpening(path, ERROR_ACCESS_DENIED);
     }
     const std::wstring folder = folderOfName(name);
-    removeLeftovers(folder);
+    removeLeftovers(folder, how != Way::New);
     // A link is written through, in place: what it reaches is not for a new file to take over.
     // So is a file of several names.
     if (how == Way::Replacing &&

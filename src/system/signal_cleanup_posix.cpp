@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "system/process_end.h"
@@ -22,12 +24,29 @@ std::atomic<int> heldFolder{kNone};
 char heldName[kLongestName + 1];
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The output made empty for a run, by the same rule: taken only while it is still that empty
+// file, never what another put at its name since.
+std::atomic<int> madeFolder{kNone};
+char madeName[NAME_MAX + 1];
+FileIdentity madeIdentity;
+
+void removeMadeIfUntouched() {
+    const int folder = madeFolder.exchange(kNone);
+    struct stat status {};
+    if (folder != kNone && ::fstatat(folder, madeName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_size == 0 && status.st_dev == madeIdentity.device &&
+        status.st_ino == madeIdentity.inode) {
+        ::unlinkat(folder, madeName, 0);
+    }
+}
+
 extern "C" void removeHeldAndEnd(int signal) {
     const int saved = errno;
     const int folder = heldFolder.exchange(kNone);
     if (folder != kNone) {
         ::unlinkat(folder, heldName, 0);
     }
+    removeMadeIfUntouched();
     errno = saved;
     // Told before the end, which a thread held by a share may keep from coming.
     process_end::tellEndBySignal(signal);
@@ -68,6 +87,20 @@ void hold(int folder, const std::string& name) {
 void release(int folder) {
     int expected = folder;
     heldFolder.compare_exchange_strong(expected, kNone);
+}
+
+void holdMade(int folder, const std::string& name, const FileIdentity& identity) {
+    madeFolder.store(kNone);
+    if (name.size() > NAME_MAX) {
+        return;  // never: the system made it
+    }
+    std::memcpy(madeName, name.c_str(), name.size() + 1);
+    madeIdentity = identity;
+    madeFolder.store(folder);
+}
+
+void releaseMade() {
+    madeFolder.store(kNone);
 }
 
 Deferred::Deferred() {
