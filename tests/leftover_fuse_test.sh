@@ -25,11 +25,21 @@ for _ in $(seq 200); do
     [ -n "$part" ] && break
     sleep 0.05
 done
+# The run's work is a process of its own beneath the one started, and the new file its.
+work=$(pgrep -P "$run")
 kill -KILL "$run"
 wait "$run" 2>/dev/null
+# Waited for by init once it has ended: until then its number is taken, and its file is kept.
+gone() { ! ps -p "${work:-0}" >/dev/null 2>&1; }
+for _ in $(seq 50); do
+    gone && break
+    sleep 0.1
+done
+[ -n "$work" ] || fail "no process of the run beneath the one started"
+gone || fail "the run's process $work outlived the one started"
 [ -n "$part" ] || fail "no named new file seen during the run"
 if [ -z "$part" ] || [ ! -f "$dir/real/$part" ]; then fail "the killed run left nothing to remove"; fi
-case $part in *"-$run-"*) ;; *) fail "the name $part does not carry the process number $run" ;; esac
+case $part in *"-${work:-none}-"*) ;; *) fail "the name $part does not carry the process number $work" ;; esac
 [ "$(cat "$dir/real/out.csv")" = "$(printf 'old rows\r')" ] || fail "the old output changed"
 
 "$driver" --folder "$mount/" --output "$mount/out.csv" J1.TXT >/dev/null || fail "the next run"

@@ -25,6 +25,7 @@
 #include "run_generation_system.h"
 #include "standard_output.h"
 #include "system/file_io.h"
+#include "system/process_end.h"
 #include "terminal_progress.h"
 #include "text_files/text_files.h"
 #include "version.h"
@@ -333,7 +334,9 @@ int convert(const Options& options) {
     return status;
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     prepareProcess();
     std::vector<std::string> arguments = argumentsOf(argc, argv);
     if (argc < 1 || arguments.empty()) {
@@ -357,4 +360,10 @@ int main(int argc, char** argv) {
         return usageError(*why, options.output);
     }
     return convert(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return process_end::runApart(argc, argv, run, kProgram);
 }

@@ -14,6 +14,7 @@
 
 #include "generation/output_run.h"
 #include "run_generation_system.h"
+#include "system/process_end.h"
 #include "text_files/text_files.h"
 
 namespace fs = std::filesystem;
@@ -156,9 +157,7 @@ std::optional<std::string> readNamesList(Options& options) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     prepareProcess();
     auto options = parse(argumentsOf(argc, argv));
     if (!options) {
@@ -180,4 +179,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return process_end::runApart(argc, argv, run, "run_generation");
 }

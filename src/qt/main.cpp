@@ -12,6 +12,7 @@
 #include "qt/file_dialog.h"
 #include "qt/formatter.h"
 #include "qt/message_box.h"
+#include "system/process_end.h"
 #include "system/signal_cleanup.h"
 #include "text_files/text_files.h"
 #include "version.h"
@@ -174,9 +175,7 @@ std::optional<int> answerCommandLine(int argc, char* argv[]) {
     return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int runWindow(int argc, char* argv[]) {
     ignoreWriteSignals();
     signal_cleanup::install();
     QCoreApplication::setApplicationName(QStringLiteral("quillet"));
@@ -197,4 +196,10 @@ int main(int argc, char* argv[]) {
     dialog.setParentWidget(&window);
     window.show();
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    return process_end::runApart(argc, argv, runWindow, "quillet");
 }

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "system/process_end.h"
+
 namespace {
 
 constexpr std::size_t kLongestName = 63;
@@ -46,6 +48,8 @@ extern "C" void removeHeldAndEnd(int signal) {
     }
     removeMadeIfUntouched();
     errno = saved;
+    // Told before the end, which a thread held by a share may keep from coming.
+    process_end::tellEndBySignal(signal);
     // The handler was reset as it was entered: once this returns, the default action ends the
     // process with this signal, as a parent expects to see.
     ::raise(signal);
