@@ -175,6 +175,9 @@ ReadAhead::~ReadAhead() {
         shared_->ended = true;
         spare.swap(shared_->spare);
         batches.swap(shared_->batches);
+        for (const auto& batch : batches) {
+            batch->passed = true;  // its worker stops after the file it is in
+        }
         shared_->names = nullptr;
         // Working slots stay: their workers settle into them and find the run ended.
         slots.reserve(shared_->slots.size());
