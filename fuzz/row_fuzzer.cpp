@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "generation/output_run.h"
+#include "text_files/read_ahead.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ahead.batchFiles = 2;
     }
     GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(ahead), boxes, progress);
+    // A worker still in a batch when the run ended frees what it holds as it returns: within this
+    // input, for the leak check after it.
+    ReadAhead::waitForWorkersLeftBehind();
     const Expected expected = model(names, files);
     const std::string output = readWhole(folder() + "out.csv");
     if (output != expected.output || boxes.last != expected.summary) {
