@@ -27,7 +27,8 @@ struct ReadAheadSettings {
     /// Never: nothing is made ahead.
     static constexpr std::uint64_t kNoRows = UINT64_MAX;
     /// The most files below kRowsFrom whose rows one worker makes in a batch, one after the
-    /// other into one buffer, so that no file is handed over alone (bench/compare's (a), (t)).
+    /// other into one buffer, so that no file is handed over alone (bench/compare's (a), (t),
+    /// bench/FIGURES.md).
     static constexpr std::size_t kBatchFiles = 48;
 
     enum class Start {

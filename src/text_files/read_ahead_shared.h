@@ -30,8 +30,8 @@ namespace read_ahead_detail {
 inline constexpr std::size_t kMakerWorkers = 4;
 inline constexpr std::size_t kMadeAhead = 6;
 
-/// The workers that make rows in batches, at most: more of them would take the cores of the
-/// run and of the machine's other work.
+/// The workers that make rows in batches, at most, as many as make the larger files' rows; one
+/// core of those allowed stays the run's (bench/compare's (a), (t), bench/FIGURES.md).
 inline constexpr std::size_t kBatchWorkers = 4;
 /// A batch holds about this many bytes of files, fewer files when they are larger.
 inline constexpr std::uint64_t kBatchBytes = std::uint64_t{96} << 10;
