@@ -395,6 +395,7 @@ void answerEveryQuestion(test::ScriptedMessages& boxes, Answer answer) {
 struct Outcome {
     std::vector<Message> shown;
     std::string output;
+    std::vector<test::RecordingProgress::Told> told;  // the progress, file by file
 };
 
 // How the files are read ahead: from the first on, their bytes or, from `rowsFrom` bytes up,
@@ -440,7 +441,7 @@ protected:
         settings.rowsFrom = way.rowsFrom;
         settings.batchFiles = way.batchFiles;
         GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
-        return {boxes.shown, test::readFile(out)};
+        return {boxes.shown, test::readFile(out), progress.told};
     }
     // The same run one file at a time and with files read ahead in every way: the same messages
     // and bytes.
@@ -451,6 +452,7 @@ protected:
             const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
             EXPECT_EQ(ahead.shown, alone.shown);
             EXPECT_EQ(ahead.output, alone.output);
+            EXPECT_EQ(ahead.told, alone.told);
         }
     }
 
@@ -577,6 +579,7 @@ TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
         const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
         EXPECT_EQ(ahead.shown, alone.shown);
         EXPECT_EQ(ahead.output, alone.output);
+        EXPECT_EQ(ahead.told, alone.told);
         ReadAhead::waitForWorkersLeftBehind();
         if (descriptors >= 0) {
             EXPECT_EQ(test::openDescriptorCount(), descriptors);
