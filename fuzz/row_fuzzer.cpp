@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "generation/output_run.h"
+#include "text_files/read_ahead.h"
 
 namespace {
 
@@ -139,9 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadAheadSettings ahead{ReadAheadSettings::kFilesAhead, ReadAheadSettings::Start::Now, {}};
     ahead.settled = std::chrono::milliseconds(0);
     // The workers make the rows of every file, or of those from the first file's size up (the
-    // rest read whole ahead), by the input's length: both against the model, byte for byte.
-    ahead.rowsFrom = size % 2 == 0 || files.empty() ? 0 : files.front().size();
+    // rest read whole ahead), or of the files in batches of two, by the input's length: each
+    // against the model, byte for byte.
+    ahead.rowsFrom = size % 3 == 0 || files.empty() ? 0 : files.front().size();
+    if (size % 3 == 2) {
+        ahead.start = ReadAheadSettings::Start::InBatches;
+        ahead.rowsFrom = ReadAheadSettings::kRowsFrom;
+        ahead.batchFiles = 2;
+    }
     GenerateOutput(names, folder(), folder() + "out.csv", FileSystemObject(ahead), boxes, progress);
+    // A worker still in a batch when the run ended frees what it holds as it returns: within this
+    // input, for the leak check after it.
+    ReadAhead::waitForWorkersLeftBehind();
     const Expected expected = model(names, files);
     const std::string output = readWhole(folder() + "out.csv");
     if (output != expected.output || boxes.last != expected.summary) {

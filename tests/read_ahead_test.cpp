@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -37,6 +38,18 @@ std::string bytesOf(const std::optional<AheadFile>& file) {
         return std::string(file->made->built());
     }
     return {file->bytes.data.get(), file->bytes.length};
+}
+
+// What the run gets of a path at its turn, made in a batch if not by take(): "(at its turn)" when
+// neither has it.
+std::string takenOf(ReadAhead& ahead, std::size_t index, const std::string& path,
+                    const FileIdentity& output = {}) {
+    const auto file = ahead.take(index, path);
+    if (file) {
+        return bytesOf(file);
+    }
+    const auto made = ahead.takeMade(index, path, output);
+    return made ? std::string(*made) : "(at its turn)";
 }
 
 // A maker that gives the file's bytes back, lines ending CR LF, so that what was made shows what
@@ -200,22 +213,34 @@ class ReadAheadChangeTest : public testing::TestWithParam<PathCase> {};
 // Read ahead, or its row made ahead, then changed before its turn: only the very file that was
 // read is taken; a row made of another is never used.
 TEST_P(ReadAheadChangeTest, TakesAFileOnlyWhileItsPathLeadsToIt) {
-    for (const bool rows : {false, true}) {
-        SCOPED_TRACE(rows ? "rows made ahead" : "bytes read ahead");
+    enum class Kind { Bytes, Rows, Batch };
+    for (const Kind kind : {Kind::Bytes, Kind::Rows, Kind::Batch}) {
+        SCOPED_TRACE(kind == Kind::Bytes  ? "bytes read ahead"
+                     : kind == Kind::Rows ? "rows made ahead"
+                                          : "rows made in a batch");
         test::TempDir dir;
         const std::vector<std::string> names = {"first.txt", "it"};
         test::writeFile(dir.file(names[0]), kReport);
         test::writeFile(dir.file(names[1]), kReport);
         ReadAhead::Settings settings = justWritten();
-        settings.rowsFrom = 0;
-        ReadAhead ahead(names, dir.folder(), settings, rows ? kCopyLines : nullptr);
+        if (kind == Kind::Batch) {
+            settings.start = ReadAhead::Start::InBatches;
+            settings.batchFiles = 2;
+        } else {
+            settings.rowsFrom = 0;
+        }
+        ReadAhead ahead(names, dir.folder(), settings, kind == Kind::Bytes ? nullptr : kCopyLines);
         ahead.waitUntilIdle();
         GetParam().act(dir.file(names[1]));
-        const auto first = ahead.take(0, dir.file(names[0]));
-        ASSERT_TRUE(first);
-        EXPECT_EQ(first->made.has_value(), rows);
-        EXPECT_EQ(bytesOf(first), kReport);
-        EXPECT_EQ(bytesOf(ahead.take(1, dir.file(names[1]))), GetParam().taken);
+        if (kind != Kind::Batch) {
+            const auto first = ahead.take(0, dir.file(names[0]));
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->made.has_value(), kind == Kind::Rows);
+            EXPECT_EQ(bytesOf(first), kReport);
+        } else {
+            EXPECT_EQ(takenOf(ahead, 0, dir.file(names[0])), kReport);
+        }
+        EXPECT_EQ(takenOf(ahead, 1, dir.file(names[1])), GetParam().taken);
     }
 }
 
@@ -278,6 +303,51 @@ TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
     EXPECT_TRUE(!taken[3] || !taken[3]->made);
 }
 
+// Of a run of files in batches, a worker makes the rows of only the small, plain regular files,
+// each checked at its turn; the rest, mid-batch, the run meets at its turn as if alone: a question,
+// a missing file, one there only later, the output. What is not a regular file, or is larger, is
+// never opened.
+TEST(ReadAheadBatchTest, MakesOnlyPlainSmallFilesAndLeavesTheRestToTheirTurn) {
+    test::TempDir dir;
+    const std::vector<std::string> names = {"a.txt",     "wrong.txt", "missing.txt", "fifo",
+                                            "folder",    "large.txt", "empty.txt",   "b.txt",
+                                            "fresh.txt", "output",    "c.txt"};
+    const auto at = [&](std::size_t i) { return dir.file(names[i]); };
+    for (const std::size_t i : {0, 7, 9, 10}) {
+        test::writeFile(at(i), kReport + names[i] + "\r\n");
+    }
+    test::writeFile(at(1), "wrong\r\n" + kReport);
+    if (!test::makeFifo(at(3))) {
+        std::filesystem::create_directory(at(3));  // none on Windows
+    }
+    std::filesystem::create_directory(at(4));
+    test::writeFile(at(5), std::string(ReadAhead::kFileAtMost + 1, 'x'));
+    test::writeFile(at(6), "");
+    const auto output = file_io::statusAt(at(9));
+    ASSERT_TRUE(output);
+    std::mutex mutex;
+    std::set<std::string> opened;
+    ReadAhead::Settings settings = justWritten(ReadAhead::kFilesAhead, ReadAhead::Start::InBatches);
+    settings.batchFiles = 3;
+    settings.open = [&](const std::string& path) {
+        const std::lock_guard lock(mutex);
+        opened.insert(path);
+        return file_io::openForReading(path);
+    };
+    ReadAhead ahead(names, dir.folder(), settings, kCopyLines);
+    ahead.waitUntilIdle();
+    test::writeFile(at(8), kReport);  // there only now
+    std::vector<std::string> taken;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        taken.push_back(takenOf(ahead, i, at(i), output->identity));
+    }
+    const std::string turn = "(at its turn)";
+    EXPECT_EQ(taken,
+              (std::vector<std::string>{kReport + "a.txt\r\n", turn, turn, turn, turn, turn, "",
+                                        kReport + "b.txt\r\n", turn, turn, kReport + "c.txt\r\n"}));
+    EXPECT_EQ(opened.count(at(3)) + opened.count(at(4)) + opened.count(at(5)), 0U);
+}
+
 // A file read whole holds no handle once read: the program that writes it may rename over it or
 // delete it, on Windows too, and the process holds no more files than before.
 TEST(ReadAheadWholeTest, AFileReadWholeIsClosedAtOnce) {
@@ -325,20 +395,25 @@ void answerEveryQuestion(test::ScriptedMessages& boxes, Answer answer) {
 struct Outcome {
     std::vector<Message> shown;
     std::string output;
+    std::vector<test::RecordingProgress::Told> told;  // the progress, file by file
 };
 
 // How the files are read ahead: from the first on, their bytes or, from `rowsFrom` bytes up,
 // their rows; or their rows alone, from the first file whose row the run makes at its turn,
 // which the run makes itself when a worker has not yet.
+// Or the rows of files below `rowsFrom` made in batches of `batchFiles`, from the first file on.
 struct Way {
     const char* name;
     std::uint64_t rowsFrom;
     ReadAhead::Start start = ReadAhead::Start::Now;
+    std::size_t batchFiles = ReadAhead::Settings::kBatchFiles;
 };
 constexpr Way kBytes{"bytes read ahead", ReadAhead::kNoRows};
 constexpr Way kRows{"rows made ahead", 0};
 constexpr Way kRowsAlone{"rows alone made ahead", 0, ReadAhead::Start::OnSlowOpens};
-constexpr Way kWays[] = {kBytes, kRows, kRowsAlone};
+constexpr Way kBatches{"rows made in batches", ReadAhead::kRowsFrom, ReadAhead::Start::InBatches,
+                       3};
+constexpr Way kWays[] = {kBytes, kRows, kRowsAlone, kBatches};
 
 class ReadAheadRunTest : public testing::Test {
 protected:
@@ -364,8 +439,9 @@ protected:
         progress.act = act;
         ReadAhead::Settings settings = justWritten(filesAhead, way.start);
         settings.rowsFrom = way.rowsFrom;
+        settings.batchFiles = way.batchFiles;
         GenerateOutput(names, dir.folder(), out, FileSystemObject(settings), boxes, progress);
-        return {boxes.shown, test::readFile(out)};
+        return {boxes.shown, test::readFile(out), progress.told};
     }
     // The same run one file at a time and with files read ahead in every way: the same messages
     // and bytes.
@@ -376,6 +452,7 @@ protected:
             const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
             EXPECT_EQ(ahead.shown, alone.shown);
             EXPECT_EQ(ahead.output, alone.output);
+            EXPECT_EQ(ahead.told, alone.told);
         }
     }
 
@@ -493,12 +570,16 @@ TEST_F(ReadAheadRunTest, RunsStoppedAtRandomPointsEndAsTheyWouldAlone) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto act = [&](int done) { return (ways & 8) == 0 || done != cancelAt; };
         const Outcome alone = run(0, act, answer);
-        // Mixed: files of 62 bytes and up have their rows made, the shorter ones are read whole.
-        const Way mixed{"mixed", 62};
-        const Way& way = round % 3 == 0 ? mixed : kWays[round % 3];
+        // Mixed: files of 62 bytes and up have their rows made, the shorter ones are read whole;
+        // or those of 65 bytes and up made alone, the shorter ones in batches.
+        const Way eachWay[] = {
+            {"mixed", 62}, kBytes,   kRows,
+            kRowsAlone,    kBatches, {"batches and alone", 65, ReadAhead::Start::InBatches, 4}};
+        const Way& way = eachWay[round % std::size(eachWay)];
         const Outcome ahead = run(ReadAhead::kFilesAhead, act, answer, way);
         EXPECT_EQ(ahead.shown, alone.shown);
         EXPECT_EQ(ahead.output, alone.output);
+        EXPECT_EQ(ahead.told, alone.told);
         ReadAhead::waitForWorkersLeftBehind();
         if (descriptors >= 0) {
             EXPECT_EQ(test::openDescriptorCount(), descriptors);

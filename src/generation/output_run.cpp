@@ -112,6 +112,8 @@ private:
                                       const FileSystemObject& fsoFiles, ReadAhead& ahead,
                                       std::size_t index);
     FileOutcome readStatistics(const std::string& path, OutputTextStream& rows);
+    /// Adds the row of a file whose values were made ahead, `made`.
+    void addMadeRow(const std::string& name, std::string_view made);
 
     const std::string& outputName_;
     MessageService& boxes_;
@@ -199,16 +201,19 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
         }
         early.reset();
     }
-    OutputTextStream& rows = *output;  // the file's row is built in place, in the output's buffer
     if (early && early->made) {
         // Made ahead from this very file, as it is now: what the lines below would add.
-        startRow(rows, name);
-        rows.append(early->made->built());
+        addMadeRow(name, early->made->built());
         ahead.recycle(std::move(*early->made));
-        ++intProcessed;
-        endRow(rows);
         return std::nullopt;
     }
+    if (!early) {
+        if (const auto made = ahead.takeMade(index, path, output->identity())) {
+            addMadeRow(name, *made);
+            return std::nullopt;
+        }
+    }
+    OutputTextStream& rows = *output;  // the file's row is built in place, in the output's buffer
     if (early) {
         input_ = fsoFiles.OpenTextFile(path, buffer_, std::move(early));
     } else {
@@ -241,6 +246,14 @@ std::optional<Run::Ending> Run::convertFile(const std::string& name, const std::
     ++intProcessed;
     endRow(rows);
     return std::nullopt;
+}
+
+void Run::addMadeRow(const std::string& name, std::string_view made) {
+    OutputTextStream& rows = *output;
+    startRow(rows, name);
+    rows.append(made);
+    ++intProcessed;
+    endRow(rows);
 }
 
 // Reads the open file's lines into the row; asks about a wrong first line.

@@ -35,7 +35,30 @@ bool sameVersion(const FileStatus& now, const FileStatus& then) {
            now.modified == then.modified && now.changed == then.changed;
 }
 
+// Whether the path still leads to the file as it was read, claimed for reading at `claimed`.
+bool stillAsRead(const std::string& path, const FileStatus& then,
+                 std::chrono::steady_clock::time_point claimed) {
+    // Whatever happened to the path since, the run sees it as it is now; a share's cache of its
+    // attributes may still hold them as they were when it was read.
+    const bool readLongAgo =
+        std::chrono::steady_clock::now() - claimed > ReadAhead::kFreshLookAfter;
+    const auto now = readLongAgo ? freshVersionAt(path) : versionAt(path);
+    return now && sameVersion(*now, then);
+}
+
 }  // namespace
+
+void read_ahead_detail::workerStarted() {
+    const std::lock_guard lock(running().mutex);
+    ++running().count;
+}
+
+void read_ahead_detail::workerReturned() {
+    Running& all = running();
+    const std::lock_guard lock(all.mutex);
+    --all.count;
+    all.returned.notify_all();
+}
 
 ReadAhead::Shared::Shared(const std::vector<std::string>& names, std::string folder,
                           const Settings& settings, std::shared_ptr<const AheadMaker> maker)
@@ -48,7 +71,8 @@ ReadAhead::Shared::Shared(const std::vector<std::string>& names, std::string fol
       // On a single core what the workers make would only take the run's core, and be made
       // again by the run at its turn.
       rowsFrom(usableCores() >= 2 ? settings.rowsFrom : kNoRows),
-      slots(names.size() > 1 ? settings.filesAhead : 0) {
+      slots(names.size() > 1 ? settings.filesAhead : 0),
+      batchFiles(settings.batchFiles) {
     // Never more buffers than files at once: one a slot and the run's.
     spare.reserve(slots.size() + 1);
 }
@@ -58,6 +82,8 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
     : shared_(std::make_shared<Shared>(names, std::move(folder), settings, std::move(maker))) {
     if (settings.start == Start::Now) {
         startWorkers();
+    } else if (settings.start == Start::InBatches) {
+        startBatches();
     }
 }
 
@@ -113,6 +139,16 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
         }
         return;
     }
+    quickOpens_ = took < kSlowOpen && shared.batchesOf(size) ? quickOpens_ + 1 : 0;
+    if (quickOpens_ == kQuickOpensToBatch) {
+        startBatches();
+    }
+    if (shared.batchWorkers > 0) {
+        // The storage answered at once, and the run now opens only what the batches left or
+        // passed: a file not made, or made late on a loaded machine, where a slow open is the
+        // scheduler's.
+        return;
+    }
     slowOpens_ = took >= kSlowOpen ? slowOpens_ + 1 : 0;
     if (slowOpens_ == kSlowOpensToStart) {
         shared.rowsOnly = false;  // every file from now on, for the storage's sake
@@ -132,10 +168,16 @@ ReadAhead::~ReadAhead() {
     // cppcheck-suppress variableScope ; freed here, after the lock: a worker left behind must
     // not hold them
     std::vector<ByteBuffer> spare;
+    // cppcheck-suppress variableScope ; freed here, after the lock, as the spare buffers are
+    std::deque<std::shared_ptr<Batch>> batches;
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->ended = true;
         spare.swap(shared_->spare);
+        batches.swap(shared_->batches);
+        for (const auto& batch : batches) {
+            batch->passed = true;  // its worker stops after the file it is in
+        }
         shared_->names = nullptr;
         // Working slots stay: their workers settle into them and find the run ended.
         slots.reserve(shared_->slots.size());
@@ -146,6 +188,7 @@ ReadAhead::~ReadAhead() {
         }
     }
     shared_->turned.notify_all();
+    shared_->batchTurned.notify_all();
     // The files read ahead close here, outside the lock; the workers' own, as they return.
 }
 
@@ -185,11 +228,7 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
     if (!file) {
         return std::nullopt;
     }
-    // Whatever happened to the path since, the run sees it as it is now; a share's cache of its
-    // attributes may still hold them as they were when it was read.
-    const bool readLongAgo = std::chrono::steady_clock::now() - claimed > kFreshLookAfter;
-    const auto now = readLongAgo ? freshVersionAt(path) : versionAt(path);
-    if (!now || !sameVersion(*now, file->status)) {
+    if (!stillAsRead(path, file->status, claimed)) {
         if (file->made) {
             shared.recycle(std::move(*file->made));
         }
@@ -198,16 +237,48 @@ std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& p
     return file;
 }
 
+std::optional<std::string_view> ReadAhead::takeMade(std::size_t index, const std::string& path,
+                                                    const FileIdentity& output) {
+    if (!batch_ || index >= batch_->first + batch_->files.size()) {
+        if (shared_->batchWorkers == 0) {
+            return std::nullopt;
+        }
+        batch_ = shared_->batchAt(index);
+        if (!batch_) {
+            return std::nullopt;
+        }
+    }
+    const std::size_t k = index - batch_->first;
+    if (k >= batch_->done.load(std::memory_order_acquire)) {
+        // Still being made: the run makes the rest of the batch itself rather than wait for a
+        // core the machine has given to something else.
+        batch_->passed = true;
+        return std::nullopt;
+    }
+    const Batch::File& file = batch_->files[k];
+    // Perhaps the output: without a handle, Windows cannot tell by the index alone.
+    if (!file.plain || file.status.identity.inode == output.inode ||
+        !stillAsRead(path, file.status, batch_->claimed)) {
+        return std::nullopt;
+    }
+    return std::string_view(file.made, file.length);
+}
+
 // cppcheck-suppress unusedFunction ; the tests call it, to know what was read ahead
 void ReadAhead::waitUntilIdle() {
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
     shared.settled.wait(lock, [&] {
-        return shared.workers == 0 ||
-               (!shared.claimable() &&
-                std::none_of(shared.slots.begin(), shared.slots.end(), [](const Shared::Slot& s) {
-                    return s.state == Shared::State::Working;
-                }));
+        const bool batchesIdle = shared.batchWorkers == 0 ||
+                                 (!shared.batchClaimable() &&
+                                  std::none_of(shared.batches.begin(), shared.batches.end(),
+                                               [](const auto& batch) { return batch->working; }));
+        return batchesIdle &&
+               (shared.workers == 0 ||
+                (!shared.claimable() &&
+                 std::none_of(shared.slots.begin(), shared.slots.end(), [](const Shared::Slot& s) {
+                     return s.state == Shared::State::Working;
+                 })));
     });
 }
 

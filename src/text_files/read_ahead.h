@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "system/file_io.h"
@@ -24,6 +25,9 @@
 // handed down), in buffers kept from file to file, so that converting them takes a core of its
 // own; the run only copies what was made at the file's turn. Whatever the maker refuses, and a
 // failed read, is left for the run to meet at the file's turn, read afresh.
+// Of the smaller files, once the run has met a few that opened at once, a worker makes the rows
+// of a run of consecutive ones in a batch, into one buffer: handing each over alone would cost
+// more than making it.
 
 /// What the workers make of a file ahead of its turn, handed down by the layer that knows what
 /// the bytes mean. Shared with the workers, which may outlive the run; called on several of them
@@ -64,6 +68,8 @@ public:
     /// the storage past a share's cache of its attributes: a round trip on the run's own path,
     /// which files read just before their turn are spared (bench/compare's (slow)).
     static constexpr std::chrono::milliseconds kFreshLookAfter{100};
+    /// This many quick opens of smaller files in a row start the batches.
+    static constexpr int kQuickOpensToBatch = 3;
 
     /// Reads folder + names[i], up to `filesAhead` files past the run's turn, and has `maker`
     /// make what it makes of those from `rowsFrom` up, when there is one. The names must outlive
@@ -86,6 +92,11 @@ public:
     /// The run opened the file at its turn itself, of `size` bytes, and read its first bytes,
     /// which took `took`.
     void openedAtTurn(std::chrono::steady_clock::duration took, std::uint64_t size = 0);
+    /// At the turn of names[index], once take() gave nothing: what a batch made of it, valid
+    /// until the next call, while `path` still leads to that same version of it and it is not the
+    /// file of `output`. Nothing means: open it now, as if alone.
+    std::optional<std::string_view> takeMade(std::size_t index, const std::string& path,
+                                             const FileIdentity& output);
     /// What was made of a file taken, once copied: its buffer serves a later file.
     void recycle(ByteBuffer made);
     /// Waits until the workers have done all they may before the turn moves: for tests that
@@ -98,9 +109,14 @@ public:
 
 private:
     struct Shared;
+    struct Batch;
     std::shared_ptr<Shared> shared_;  // shared with the workers, who may outlive this object
     int slowOpens_ = 0;               // the run's own opens in a row that were slow
+    int quickOpens_ = 0;              // the run's own opens of smaller files in a row, quick
     bool started_ = false;
+    std::shared_ptr<Batch> batch_;  // the batch of the run's turn, while it lasts
 
     void startWorkers();
+    /// Starts the workers that make rows in batches, from the file after the turn on.
+    void startBatches();
 };

@@ -26,10 +26,15 @@ struct ReadAheadSettings {
     static constexpr std::uint64_t kRowsFrom = kFileAtMost + 1;
     /// Never: nothing is made ahead.
     static constexpr std::uint64_t kNoRows = UINT64_MAX;
+    /// The most files below kRowsFrom whose rows one worker makes in a batch, one after the
+    /// other into one buffer, so that no file is handed over alone (bench/compare's (a), (t),
+    /// bench/FIGURES.md).
+    static constexpr std::size_t kBatchFiles = 48;
 
     enum class Start {
         Now,          // from the first file on
         OnSlowOpens,  // once the run's own opens are slow, from the file after
+        InBatches,    // the rows of the smaller files in batches, from the first file on
     };
 
     /// How a worker opens a file for reading: the system's open unless a test holds one up.
@@ -39,5 +44,6 @@ struct ReadAheadSettings {
     Start start = Start::Now;
     Open open;  // empty: file_io::openForReading
     std::chrono::milliseconds settled = kSettled;
-    std::uint64_t rowsFrom = kRowsFrom;  // files this large and up are made ahead
+    std::uint64_t rowsFrom = kRowsFrom;    // files this large and up are made ahead
+    std::size_t batchFiles = kBatchFiles;  // 0: no rows are made in batches
 };

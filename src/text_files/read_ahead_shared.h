@@ -2,17 +2,21 @@
 
 // The read-ahead's own detail, shared by its parts: the workers and their queue
 // (read_ahead.cpp), the reading of a file ahead (read_ahead_file.cpp) and what is made ahead of
-// larger files (made_ahead.cpp). Every member but the constants is guarded by `mutex`.
+// larger files (made_ahead.cpp), and the rows of smaller ones made in batches
+// (read_ahead_batches.cpp). Every member but the constants is guarded by `mutex`, unless it says
+// otherwise.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +30,16 @@ namespace read_ahead_detail {
 inline constexpr std::size_t kMakerWorkers = 4;
 inline constexpr std::size_t kMadeAhead = 6;
 
+/// The workers that make rows in batches, at most, as many as make the larger files' rows; one
+/// core of those allowed stays the run's (bench/compare's (a), (t), bench/FIGURES.md).
+inline constexpr std::size_t kBatchWorkers = 4;
+/// A batch holds about this many bytes of files, fewer files when they are larger.
+inline constexpr std::uint64_t kBatchBytes = std::uint64_t{96} << 10;
+
+/// Counts a worker started or returned, of any read-ahead: see waitForWorkersLeftBehind.
+void workerStarted();
+void workerReturned();
+
 /// Whether a file larger than may be read whole is kept open after its first bytes are asked
 /// for. Not on Windows: a handle held there keeps the program that writes the file from
 /// renaming over it, even when shared for deleting.
@@ -34,6 +48,27 @@ bool holdsFilesOpen();
 bool mayOpenAhead(const std::string& path);
 
 }  // namespace read_ahead_detail
+
+// Consecutive files whose rows one worker makes, one after the other. The worker alone writes
+// `files` and `chunks` while it works; a file's entry is the run's once `done` counts it.
+struct ReadAhead::Batch {
+    struct File {
+        const char* made = nullptr;  // in one of the chunks
+        std::size_t length = 0;
+        file_io::FileStatus status;
+        bool plain = false;  // false: the run meets the file itself
+    };
+
+    std::size_t first = 0;           // names[first] is its first file
+    std::vector<std::string> paths;  // built as it was claimed, while the names were there
+    std::vector<File> files;         // as many as paths
+    std::vector<ByteBuffer> chunks;  // what was made, in the read-ahead's spare buffers
+    std::chrono::steady_clock::time_point claimed;
+    std::atomic<std::size_t> done = 0;  // files[0, done) are settled
+    std::atomic<bool> passed = false;   // the run met a file it had not made: the worker stops
+    bool working = true;
+    bool dropped = false;  // the run has gone past it: its chunks go back once it is not working
+};
 
 struct ReadAhead::Shared {
     enum class State { Free, Working, Ready, Left };
@@ -75,6 +110,26 @@ struct ReadAhead::Shared {
     /// Counts `bytes` as held, if they fit under kHeldAtMost.
     bool reserve(std::size_t bytes);
     void release(std::size_t bytes);
+    // The batches (read_ahead_batches.cpp).
+    void makeBatches();
+    /// The next batch for a worker; nothing once the run has ended.
+    std::shared_ptr<Batch> claimBatch();
+    bool batchClaimable() const { return batchNext < count && batches.size() < batchesAhead; }
+    /// Makes the row of files[k] of `batch`: whether the run may take it.
+    bool makeInBatch(Batch& batch, std::size_t k, ByteBuffer& made, ReadBuffer& buffer);
+    /// Keeps the `made` bytes in the batch's chunks; false when they would not fit under
+    /// kHeldAtMost.
+    bool keep(Batch& batch, Batch::File& file, std::string_view made);
+    void settleBatch(Batch& batch);
+    /// The batch holding names[index], the batches before it gone.
+    std::shared_ptr<Batch> batchAt(std::size_t index);
+    /// Gives a batch's chunks back to the spare buffers.
+    void recycleChunks(Batch& batch);
+    /// Whether the workers make the rows of a file of `size` bytes in a batch.
+    bool batchesOf(std::uint64_t size) const { return size < rowsFrom && size <= kFileAtMost; }
+    /// How many files the next batch claims: fewer as the files seen are larger.
+    std::size_t nextBatchFiles() const;
+
     Slot& slotOf(std::size_t index) { return slots[index % slots.size()]; }
     const Slot& slotOf(std::size_t index) const { return slots[index % slots.size()]; }
 
@@ -98,4 +153,13 @@ struct ReadAhead::Shared {
     std::vector<ByteBuffer> spare;    // buffers for what is made ahead that no file holds
     std::size_t workers = 0;          // started
     bool ended = false;
+    // The batches: claimed, in list order, from the run's turn on.
+    const std::size_t batchFiles;         // Settings::batchFiles
+    std::condition_variable batchTurned;  // a batch may be claimed, or the run ended
+    std::deque<std::shared_ptr<Batch>> batches;
+    std::size_t batchNext = 0;     // the first file no batch holds
+    std::size_t batchesAhead = 0;  // the most claimed at once; 0 until they start
+    std::size_t batchWorkers = 0;  // started
+    std::uint64_t bytesSeen = 0;   // of the files made in batches so far
+    std::uint64_t filesSeen = 0;
 };
