@@ -173,13 +173,15 @@ std::optional<int> followChild(pid_t child) {
     return how;
 }
 
-// Signals from the terminal reach the child in the same process group already; those a process
-// sends to the process started are passed on, once.
+// Signals from the terminal's keys reach the child in the same process group already; those a
+// process sends to the process started are passed on, once. A hangup is told to the session's
+// leader alone, which the process started is when a terminal's window started it.
 void passOn(const signalfd_siginfo& info, pid_t child) {
     const int signal = static_cast<int>(info.ssi_signo);
     const bool sent =
         info.ssi_code == SI_USER || info.ssi_code == SI_QUEUE || info.ssi_code == SI_TKILL;
-    if (static_cast<pid_t>(info.ssi_pid) != child && (sent || signal == SIGCONT)) {
+    if (static_cast<pid_t>(info.ssi_pid) != child &&
+        (sent || signal == SIGCONT || signal == SIGHUP)) {
         ::kill(child, signal);
     }
 }
