@@ -89,8 +89,10 @@ int endStandardOutput() {
 }
 
 // The work's last step: its standard descriptors closed, then its word to the process started.
+// Rows lost at the last close are a failure whatever the run's own end was, unless one was
+// told already.
 [[noreturn]] void endWork(const char* program, int status) {
-    if (const int error = endStandardOutput(); error != 0 && status == 0) {
+    if (const int error = endStandardOutput(); error != 0 && status != 1) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                      std::strerror(error));
         status = 1;
