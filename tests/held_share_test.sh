@@ -94,6 +94,18 @@ for program in "$driver" "$convert"; do
     [ "$(cat "$dir/err")" = "$name: cannot write to standard output: No space left on device" ] ||
         fail "$name, standard output's close failed: said $(cat "$dir/err")"
 done
+# Rows to standard output lost at its close are a failure, though the run completed with a file
+# skipped or stopped at one.
+if [ -n "$convert" ]; then
+    for how in --skip-invalid ""; do
+        # shellcheck disable=SC2086 # no option, or one
+        "$convert" $how -o - "$mount/J1.TXT" "$mount/BAD.TXT" >"$mount/rows.full" 2>"$dir/err"
+        status=$?
+        [ "$status" -eq 1 ] || fail "-o - ${how:-stopped}, its close failed: status $status"
+        grep -qx "quillet-convert: cannot write to standard output: No space left on device" \
+            "$dir/err" || fail "-o - ${how:-stopped}, its close failed: said $(cat "$dir/err")"
+    done
+fi
 
 # SIGTERM while the run waits at HELD.TXT's turn: the new file (named for the whole run on FUSE)
 # is removed and the old output kept, though the worker in the open holds what is left.

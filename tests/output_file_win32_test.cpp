@@ -450,6 +450,7 @@ struct SweepCase {
     bool outputThere;  // the output's name holds a file as the next run comes
     bool newRows;      // the ended run's new rows are beside it
     bool kept;
+    DWORD oldMarks = FILE_ATTRIBUTE_HIDDEN;  // the old output's, which it keeps as it is moved
 };
 
 class OldOutputSweepTest : public WindowsOutputTest,
@@ -463,8 +464,9 @@ TEST_P(OldOutputSweepTest, TakesAnOldOutputOnlyOnceItsReplaceFinished) {
     const std::string old = maker + "-0123456789abcdef.old";
     const std::string rows = maker + "-fedcba9876543210.tmp";
     test::writeFile(full(old), kOld);
-    ASSERT_TRUE(::SetFileAttributesW(wideOf(full(old)).c_str(), FILE_ATTRIBUTE_HIDDEN));
-    std::set<std::string> left = {old + " (hidden)"};
+    ASSERT_TRUE(::SetFileAttributesW(wideOf(full(old)).c_str(), sweep.oldMarks));
+    std::set<std::string> left = {
+        old + ((sweep.oldMarks & FILE_ATTRIBUTE_HIDDEN) != 0 ? " (hidden)" : "")};
     if (sweep.newRows) {
         test::writeFile(full(rows), kRow);
         ASSERT_TRUE(::SetFileAttributesW(wideOf(full(rows)).c_str(),
@@ -486,12 +488,13 @@ TEST_P(OldOutputSweepTest, TakesAnOldOutputOnlyOnceItsReplaceFinished) {
     entriesOf(root, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweeps, OldOutputSweepTest,
-                         testing::Values(SweepCase{"BesideAMissingOutput", false, false, true},
-                                         SweepCase{"BesideAPresentOutput", true, false, false},
-                                         SweepCase{"WithItsNewRowsBesideAPresentOutput", true, true,
-                                                   true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, OldOutputSweepTest,
+    testing::Values(SweepCase{"BesideAMissingOutput", false, false, true},
+                    SweepCase{"BesideAPresentOutput", true, false, false},
+                    SweepCase{"WithItsNewRowsBesideAPresentOutput", true, true, true},
+                    SweepCase{"ShownWithItsNewRows", false, true, true, FILE_ATTRIBUTE_ARCHIVE}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The old output replaced while another program holds it, sharing deleting (as Explorer's
 // preview or a text editor may): its name stays until the holder lets go, hidden meanwhile.

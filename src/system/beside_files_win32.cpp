@@ -76,7 +76,9 @@ bool hasEnded(DWORD process) {
 // its name, so a run that ended between the two left the name empty, the old output under its
 // hidden name and the new rows beside it. It goes only once the replace is seen to have
 // finished: the output's name held a file when this run came to it, and its maker left no new
-// rows (those are kept too, as the half of a replace that would tell what happened).
+// rows (those are kept too, as the half of a replace that would tell what happened). The old
+// output has its own marks, shown where it was: Wine's ReplaceFileW gives the new rows none of
+// them, so the two may be one shown, one hidden.
 void removeLeftovers(const std::wstring& folder, bool outputThere) {
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = folder + std::wstring(kBesidePrefix) + L"*";
@@ -96,10 +98,11 @@ void removeLeftovers(const std::wstring& folder, bool outputThere) {
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
     do {
         const auto maker = makerOf(found.cFileName);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0 &&
-            (found.dwFileAttributes & kNotPlain) == 0 && maker && hasEnded(*maker)) {
+        if ((found.dwFileAttributes & kNotPlain) == 0 && maker && hasEnded(*maker)) {
             const bool old = std::wstring_view(found.cFileName).ends_with(kOldEnding);
-            left.push_back({found.cFileName, *maker, old});
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+                left.push_back({found.cFileName, *maker, old});
+            }
             (old ? withOld : withNew).insert(*maker);
         }
     } while (::FindNextFileW(search.get(), &found));

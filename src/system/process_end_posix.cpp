@@ -89,8 +89,10 @@ int endStandardOutput() {
 }
 
 // The work's last step: its standard descriptors closed, then its word to the process started.
+// Rows lost at the last close are a failure whatever the run's own end was, unless one was
+// told already.
 [[noreturn]] void endWork(const char* program, int status) {
-    if (const int error = endStandardOutput(); error != 0 && status == 0) {
+    if (const int error = endStandardOutput(); error != 0 && status != 1) {
         std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                      std::strerror(error));
         status = 1;
@@ -173,13 +175,15 @@ std::optional<int> followChild(pid_t child) {
     return how;
 }
 
-// Signals from the terminal reach the child in the same process group already; those a process
-// sends to the process started are passed on, once.
+// Signals from the terminal's keys reach the child in the same process group already; those a
+// process sends to the process started are passed on, once. A hangup is told to the session's
+// leader alone, which the process started is when a terminal's window started it.
 void passOn(const signalfd_siginfo& info, pid_t child) {
     const int signal = static_cast<int>(info.ssi_signo);
     const bool sent =
         info.ssi_code == SI_USER || info.ssi_code == SI_QUEUE || info.ssi_code == SI_TKILL;
-    if (static_cast<pid_t>(info.ssi_pid) != child && (sent || signal == SIGCONT)) {
+    if (static_cast<pid_t>(info.ssi_pid) != child &&
+        (sent || signal == SIGCONT || signal == SIGHUP)) {
         ::kill(child, signal);
     }
 }
