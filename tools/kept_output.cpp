@@ -18,10 +18,13 @@ KeptOutput KeptOutput::before(const std::string& path) {
             OutputFile probe = OutputFile::open(path);
             const OutputFile::Way way = probe.way();
             const FileIdentity identity = probe.identity();
+            if (way == OutputFile::Way::New) {
+                // Held while the probe still has it open: the file held is the one made.
+                holdMadeOutput(path, identity);
+            }
             probe.abandon();
             if (way == OutputFile::Way::New) {
                 output.made_ = identity;
-                holdMadeOutput(path, identity);
             } else if (way == OutputFile::Way::Replacing) {
                 output.kept_ = identity;
             } else {
@@ -40,15 +43,15 @@ KeptOutput KeptOutput::before(const std::string& path) {
 
 std::optional<std::string> KeptOutput::afterRun(bool completed) {
     if (made_) {
+        // Taken away while still held, so that its identity cannot be another file's.
+        const bool removed = !completed && removedEmptyFile(path_, *made_);
         releaseMadeOutput();
-    }
-    if (completed) {
-        return std::nullopt;
-    }
-    if (made_) {
-        if (removedEmptyFile(path_, *made_)) {
+        if (removed) {
             return "nothing was written: " + path_ + " was not made";
         }
+        return std::nullopt;
+    }
+    if (completed) {
         return std::nullopt;
     }
     // Told only where it holds: a rename that was made before a later step failed replaced it.

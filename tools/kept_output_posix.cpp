@@ -9,8 +9,11 @@
 
 namespace {
 
-// The made output's folder, open for the signal handler while the output is held.
+// The made output's folder, open for the signal handler while the output is held, and the
+// output itself: while any descriptor of it is open its number cannot go to a file another
+// makes at its name, which the checks by identity would take for it.
 FileHandle heldFolder;
+FileHandle heldMade;
 
 }  // namespace
 
@@ -45,6 +48,12 @@ void holdMadeOutput(const std::string& path, const FileIdentity& identity) {
     if (name.empty() || name == "." || name == "..") {
         return;
     }
+    heldMade = FileHandle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const auto held = file_io::statusOf(heldMade);
+    if (!held || held->identity != identity) {
+        heldMade.reset();
+        return;  // no longer the file made: nothing is taken away
+    }
     heldFolder =
         FileHandle(::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (heldFolder) {
@@ -55,4 +64,5 @@ void holdMadeOutput(const std::string& path, const FileIdentity& identity) {
 void releaseMadeOutput() {
     signal_cleanup::releaseMade();
     heldFolder.reset();
+    heldMade.reset();
 }

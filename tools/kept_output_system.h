@@ -19,7 +19,8 @@ bool removedEmptyFile(const std::string& path, const FileIdentity& identity);
 void withEndingSignalsDeferred(const std::function<void()>& work);
 /// Has a signal that ends the program take away the output made at `path` for the run while it
 /// is still the empty file of `identity` (POSIX: SIGTERM, SIGINT, SIGHUP), until
-/// releaseMadeOutput().
+/// releaseMadeOutput(). Called while the file made is still open; it is held open meanwhile, so
+/// that no file made at its name later can have its identity.
 void holdMadeOutput(const std::string& path, const FileIdentity& identity);
 /// Lets go of the output held: the run has ended.
 void releaseMadeOutput();
