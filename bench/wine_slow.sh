@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Files in flight under Wine: run_generation.exe over FILES small files behind bench/slow_fs.py
 # (1 ms before every open and read, as a share answers), reached as Z:, against a sequential cat
-# of the same files on Linux through the same mount. Wall-clock medians; the Wine server is kept
+# of the same files on Linux through the same mount, and against read_floor.exe, Wine's own
+# open/read/close loop over them. Wall-clock medians; the Wine server is kept
 # up between runs, so that no run pays for starting it. Figures are of Wine, not of Windows.
 # Given FOLDER, the files listed in FOLDER/names are read there, already behind the pass-through
 # (bench/compare's slow corpus), and FILES is not used.
@@ -14,7 +15,7 @@ runs=${2:-5}
 given=${3:-}
 # shellcheck source=bench/wine_common.sh
 . bench/wine_common.sh
-cmake --build "$build" --target run_generation >/dev/null
+cmake --build "$build" --target run_generation read_floor >/dev/null
 
 mount=$work/slow
 undo_first() {
@@ -22,7 +23,7 @@ undo_first() {
         fusermount -u "$mount" || fusermount -uz "$mount" || true
     fi
 }
-cp "$build/tools/run_generation.exe" "$work"
+cp "$build/tools/run_generation.exe" "$build/bench/read_floor.exe" "$work"
 mkdir "$work/out"
 chown nobody:nogroup "$work/out"
 if [ -n "$given" ]; then
@@ -66,6 +67,8 @@ hyperfine --style none --warmup 1 --runs "$runs" --prepare "rm -f '$work/out/OUT
     "${as_nobody[*]} $wine '$work/run_generation.exe' --folder '$folder' --output '$output' --names-from '$names' >/dev/null" \
     >/dev/null
 [ "$(wc -l <"$work/out/OUT.CSV")" -eq "$files" ] || { echo "wine_slow: no row a file"; exit 1; }
+hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/floor.json" \
+    "${as_nobody[*]} $wine '$work/read_floor.exe' '$folder' '$names' >/dev/null" >/dev/null
 head -1 "$data/names" >"$work/one" && chown nobody "$work/one"
 one=$(on_z "$work/one")
 hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/empty.json" \
@@ -73,9 +76,12 @@ hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/empty.json
     >/dev/null
 c=$(median "$work/cat.json")
 q=$(median "$work/quillet.json")
+f=$(median "$work/floor.json")
 e=$(median "$work/empty.json")
 echo "wine_slow: $files files behind 1 ms a call, median of $runs runs, wall seconds"
 echo "  cat on Linux, one file at a time:          $c"
 echo "  run_generation.exe under Wine:             $q"
+echo "  read_floor.exe under Wine:                 $f"
 echo "  run_generation.exe, one file, under Wine:  $e   (mostly starting the program)"
 awk -v c="$c" -v q="$q" 'BEGIN { printf "  run_generation.exe / cat: %.2f\n", q / c }'
+awk -v f="$f" -v q="$q" 'BEGIN { printf "  run_generation.exe / read_floor.exe: %.2f\n", q / f }'
