@@ -45,7 +45,7 @@ else
     touch -d '1 hour ago' "$work/data"/*
     sleep 2.1  # and their change times, which the touch made now
     # The pass-through runs on Linux: bench/compare's native build makes it.
-    native=build-compare
+    native="build-compare"
     cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_GUI=OFF \
         -DBUILD_TESTING=OFF >/dev/null
     grep -q '^FUSE3_FOUND:INTERNAL=1' "$native/CMakeCache.txt" ||
