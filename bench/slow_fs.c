@@ -142,8 +142,8 @@ int main(int argc, char* argv[]) {
     }
     /* Open to every user when root mounts it, so that Wine's unprivileged user reads it too.
      * Up to 64 threads where libfuse caps them (ten by default), so that many readers at once
-     * never queue behind each other's waits. libfuse 3.14 neither caps them nor reads the option,
-     * and says so on standard error; that line is harmless. */
+     * never queue behind each other's waits. libfuse 3.14 neither caps them nor reads the option;
+     * its line on standard error about an invalid thread count is harmless. */
     const char* options = geteuid() == 0 ? "ro,fsname=slow_fs,max_threads=64,allow_other"
                                          : "ro,fsname=slow_fs,max_threads=64";
     char* args[] = {argv[0], argv[2], "-f", "-o", (char*)options, NULL};
