@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Files in flight under Wine: run_generation.exe over FILES small files behind bench/slow_fs.py
+# Files in flight under Wine: run_generation.exe over FILES small files behind bench/slow_fs.c
 # (1 ms before every open and read, as a share answers), reached as Z:, against a sequential cat
 # of the same files on Linux through the same mount, and against read_floor.exe, Wine's own
 # open/read/close loop over them. Wall-clock medians; the Wine server is kept
@@ -7,7 +7,7 @@
 # Given FOLDER, the files listed in FOLDER/names are read there, already behind the pass-through
 # (bench/compare's slow corpus), and FILES is not used.
 # Usage: bench/wine_slow.sh [FILES] [RUNS] [FOLDER]   (as root, after scripts/windows_check.sh;
-# Debian: hyperfine python3-fusepy fuse3)
+# Debian: hyperfine fuse3, and pkg-config libfuse3-dev to build slow_fs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 files=${1:-500}
@@ -44,7 +44,14 @@ else
     # Older than the read-ahead's settling time, as files a program wrote earlier are.
     touch -d '1 hour ago' "$work/data"/*
     sleep 2.1  # and their change times, which the touch made now
-    /usr/bin/python3 bench/slow_fs.py "$work/data" "$mount" 1 2>"$work/slow_fs.log" &
+    # The pass-through runs on Linux: bench/compare's native build makes it.
+    native="build-compare"
+    cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_GUI=OFF \
+        -DBUILD_TESTING=OFF >/dev/null
+    grep -q '^FUSE3_FOUND:INTERNAL=1' "$native/CMakeCache.txt" ||
+        { echo "wine_slow: slow_fs needs libfuse 3 (Debian: pkg-config libfuse3-dev)" >&2; exit 1; }
+    cmake --build "$native" --target slow_fs >/dev/null
+    "$native/bench/slow_fs" "$work/data" "$mount" 1 2>"$work/slow_fs.log" &
     for _ in $(seq 50); do
         if mountpoint -q "$mount"; then break; fi
         sleep 0.1

@@ -28,6 +28,8 @@ packages=(
 if $ci; then
     packages+=(
         clang-format clang-tidy cppcheck shellcheck python3
+        # The FUSE tests' pass-throughs.
+        python3-fusepy fuse3
         # The README's ways of reading the output run in the tests where these are.
         python3-pandas libreoffice-calc-nogui
         # The release's own clang and its libFuzzer (14 on Debian 12, 19 on 13): the unversioned
@@ -43,7 +45,7 @@ if $package; then
     packages+=(dpkg-dev file)
 fi
 if $bench; then
-    packages+=(hyperfine mawk gawk miller time python3-fusepy fuse3)
+    packages+=(hyperfine mawk gawk miller time fuse3 pkg-config libfuse3-dev)
 fi
 
 missing=()
