@@ -144,9 +144,9 @@ int main(int argc, char* argv[]) {
      * Up to 64 threads where libfuse caps them (ten by default), so that many readers at once
      * never queue behind each other's waits. libfuse 3.14 neither caps them nor reads the option;
      * its line on standard error about an invalid thread count is harmless. */
-    const char* options = geteuid() == 0 ? "ro,fsname=slow_fs,max_threads=64,allow_other"
-                                         : "ro,fsname=slow_fs,max_threads=64";
-    char* args[] = {argv[0], argv[2], "-f", "-o", (char*)options, NULL};
+    static char for_all[] = "ro,fsname=slow_fs,max_threads=64,allow_other";
+    static char for_this_user[] = "ro,fsname=slow_fs,max_threads=64";
+    char* args[] = {argv[0], argv[2], "-f", "-o", geteuid() == 0 ? for_all : for_this_user, NULL};
     int status = fuse_main(5, args, &operations, NULL);
     close(root_fd);
     return status;
