@@ -111,5 +111,20 @@ for args in "" "--folder x" "--folder x --output y" "--answer maybe --folder x -
     grep -q '^usage: run_generation' "$dir/err" || { echo "FAIL no usage for '$args'"; failures=$((failures + 1)); }
 done
 
+# The work runs in a process of its own, whose end the process started waits for: a caller's
+# measure of the run (bash's times, /usr/bin/time, a benchmark) takes in the work's time.
+: >"$dir/many"
+for i in $(seq 1 10000); do
+    printf 'Time of report=t\r\nA=%d\r\n' "$i" >"$dir/m$i.txt"
+    echo "m$i.txt" >>"$dir/many"
+done
+# bash's times: this shell's own line, then its children's, user and system.
+children=$( ("$driver" --folder "$dir/" --output "$dir/many.csv" --names-from "$dir/many" \
+    >/dev/null; times) | sed -n 2p)
+spent=$(echo "$children" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%d", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }')
+[ "$spent" -ge 60 ] || { echo "FAIL the work's time is not the started process's: $children"; failures=$((failures + 1)); }
+expect "many files, rows" 10000 "$(wc -l <"$dir/many.csv")"
+
 [ "$failures" -eq 0 ] && echo "run_generation: all checks passed"
 exit "$failures"

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include <fcntl.h>
@@ -203,8 +204,33 @@ std::optional<int> takeSignals(int signals, pid_t child, std::optional<int> ende
     return ended;
 }
 
-// The process started: waits for the child's word, and ends as it says, at once, whatever still
-// holds the child; without a word, as the child ended.
+// After its word the child's own end follows at once, unless a share holds it: waited for that
+// long, so that a caller's measure of this process's time and memory takes in the work's, and
+// no descriptor of the work outlives the status, but no longer.
+constexpr int kEndWaitedMs = 500;
+
+void awaitChildsEnd(pid_t child, int signals, std::optional<int>& ended) {
+    if (signals < 0) {
+        return;
+    }
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (!ended) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long spent =
+            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        pollfd wait{signals, POLLIN, 0};
+        if (spent >= kEndWaitedMs ||
+            ::poll(&wait, 1, static_cast<int>(kEndWaitedMs - spent)) == 0) {
+            return;
+        }
+        ended = takeSignals(signals, child, ended);
+    }
+}
+
+// The process started: waits for the child's word, and ends as it says, whatever still holds
+// the child; without a word, as the child ended.
 [[noreturn]] void waitForWork(pid_t child, int reportFrom, const Watched& watched) {
     letGoOfStandardDescriptors();
     const int signals = ::signalfd(-1, &watched.signals, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -233,6 +259,7 @@ std::optional<int> takeSignals(int signals, pid_t child, std::optional<int> ende
         const ssize_t got = ::read(reportFrom, report.data(), report.size());
         if (got == static_cast<ssize_t>(report.size())) {
             const int value = static_cast<unsigned char>(report[1]);
+            awaitChildsEnd(child, signals, ended);
             if (report[0] == kSignalled) {
                 endBySignal(value);
             }
