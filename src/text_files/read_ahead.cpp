@@ -98,29 +98,25 @@ void ReadAhead::startWorkers() {
         workers = std::min({shared.rowsOnly ? read_ahead_detail::kMakerWorkers : kWorkers,
                             shared.slots.size(), left});
     }
+    // Every worker is made before any may claim a file: where the system makes the opens one at
+    // a time (Wine's server), the making of the next worker would wait behind the first ones'
+    // opens, and the run with it.
+    const std::lock_guard claims(shared.mutex);
     for (std::size_t i = 0; i < workers; ++i) {
-        {
-            const std::lock_guard lock(running().mutex);
-            ++running().count;
-        }
+        read_ahead_detail::workerStarted();
         try {
             // Detached: the run's end never joins a worker that waits on a share gone away.
             std::thread([shared = shared_]() mutable {
                 shared->work();
                 shared.reset();  // the last files it read close before it counts as gone
-                Running& all = running();
-                const std::lock_guard lock(all.mutex);
-                --all.count;
-                all.returned.notify_all();
+                read_ahead_detail::workerReturned();
             }).detach();
         } catch (const std::system_error&) {
             // No more threads for this process: the run goes on with those that started, or
             // alone.
-            const std::lock_guard lock(running().mutex);
-            --running().count;
+            read_ahead_detail::workerReturned();
             break;
         }
-        const std::lock_guard lock(shared.mutex);
         ++shared.workers;
     }
 }
