@@ -3,9 +3,9 @@
 /// How a program's process ends: as soon as its work does, even while a thread of it still waits
 /// on a share that never answers (FUSE keeps such a thread, and the whole process with it, until
 /// the share answers). On Linux the work runs in a child process and the process started only
-/// waits for the child's word of its end, then ends the same way; a child held by a share stays
-/// behind on its own, its standard descriptors already closed. Elsewhere the work runs in the
-/// process itself.
+/// waits for the child's word of its end, and for that end itself a moment, then ends the same
+/// way; a child held by a share stays behind on its own, its standard descriptors already closed.
+/// Elsewhere the work runs in the process itself.
 namespace process_end {
 
 /// Runs `body` and ends as it ends: with its status, or by the signal that ended it. Signals
