@@ -3,10 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <optional>
 
 #include <fcntl.h>
@@ -204,25 +204,18 @@ std::optional<int> takeSignals(int signals, pid_t child, std::optional<int> ende
     return ended;
 }
 
-// After its word the child's own end follows at once, unless a share holds it: waited for that
-// long, so that a caller's measure of this process's time and memory takes in the work's, and
-// no descriptor of the work outlives the status, but no longer.
-constexpr int kEndWaitedMs = 500;
+// After its word the child's own end follows at once, unless a share holds it: waited for up to
+// kEndWaited, so that a caller's measure of this process's time and memory takes in the work's,
+// and no descriptor of the work outlives the status.
+constexpr std::chrono::milliseconds kEndWaited{500};
 
 void awaitChildsEnd(pid_t child, int signals, std::optional<int>& ended) {
-    if (signals < 0) {
-        return;
-    }
-    timespec start{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    while (!ended) {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        const long spent =
-            (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const auto until = std::chrono::steady_clock::now() + kEndWaited;
+    while (signals >= 0 && !ended) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd wait{signals, POLLIN, 0};
-        if (spent >= kEndWaitedMs ||
-            ::poll(&wait, 1, static_cast<int>(kEndWaitedMs - spent)) == 0) {
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0) {
             return;
         }
         ended = takeSignals(signals, child, ended);
