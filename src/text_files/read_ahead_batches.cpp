@@ -121,23 +121,17 @@ bool ReadAhead::Shared::makeInBatch(Batch& batch, std::size_t k, ByteBuffer& mad
     if (!version || version->kind != FileKind::Regular || !batchesOf(version->size)) {
         return false;
     }
-    const std::int64_t before = now();
-    AheadFile file{open(path), {}, {}, false, std::nullopt};
-    if (!file.handle) {
+    auto file = openSettled(path);
+    if (!file || !batchesOf(file->status.size)) {
         return false;
     }
-    const auto status = statusOf(file.handle);
-    if (!status || status->kind != FileKind::Regular || !batchesOf(status->size) ||
-        std::max(status->modified, status->changed) > before - quietFor) {
-        return false;  // gone, not a file, or changed too lately for its times to tell
-    }
     Batch::File& entry = batch.files[k];
-    entry.status = *status;
+    entry.status = file->status;
     made.clear();
-    made.reserve(maker->mostBytesOf(status->size));
+    made.reserve(maker->mostBytesOf(entry.status.size));
     {
         // Closed as it is left: no handle is held past the read.
-        auto stream = FileSystemObject().OpenTextFile(path, buffer, std::move(file));
+        auto stream = FileSystemObject().OpenTextFile(path, buffer, std::move(*file));
         if (!stream || !maker->make(*stream, made)) {
             return false;
         }

@@ -31,6 +31,32 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
     } else if (!mayOpenAhead(path)) {
         return std::nullopt;
     }
+    auto opened = openSettled(path);
+    if (!opened) {
+        return std::nullopt;
+    }
+    AheadFile& file = *opened;
+    const std::uint64_t size = file.status.size;
+    if (makesOf(size)) {
+        if (auto made = spareBuffer(maker->mostBytesOf(size))) {
+            return makeOf(std::move(file), path, std::move(*made), buffer);
+        }
+        if (rowsOnly) {
+            return std::nullopt;
+        }
+    }
+    if (size > kFileAtMost) {
+        if (!holdsFilesOpen()) {
+            return std::nullopt;
+        }
+        // Its first bytes come in while the files before it are converted.
+        readSoon(file.handle, std::min(size, kReadSoonAtMost));
+        return opened;
+    }
+    return readWhole(std::move(file), static_cast<std::size_t>(size));
+}
+
+std::optional<AheadFile> ReadAhead::Shared::openSettled(const std::string& path) {
     const std::int64_t before = now();
     AheadFile file{open(path), {}, {}, false, std::nullopt};
     if (!file.handle) {
@@ -42,23 +68,7 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
         return std::nullopt;  // gone, not a file, or changed too lately for its times to tell
     }
     file.status = *status;
-    if (makesOf(status->size)) {
-        if (auto made = spareBuffer(maker->mostBytesOf(status->size))) {
-            return makeOf(std::move(file), path, std::move(*made), buffer);
-        }
-        if (rowsOnly) {
-            return std::nullopt;
-        }
-    }
-    if (status->size > kFileAtMost) {
-        if (!holdsFilesOpen()) {
-            return std::nullopt;
-        }
-        // Its first bytes come in while the files before it are converted.
-        readSoon(file.handle, std::min(status->size, kReadSoonAtMost));
-        return file;
-    }
-    return readWhole(std::move(file), static_cast<std::size_t>(status->size));
+    return file;
 }
 
 std::optional<AheadFile> ReadAhead::Shared::readWhole(AheadFile file, std::size_t size) {

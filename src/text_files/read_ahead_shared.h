@@ -96,6 +96,9 @@ struct ReadAhead::Shared {
     /// Opens a regular file and reads what may be held; nothing when anything is amiss, so that
     /// the run meets it at its turn as it would alone.
     std::optional<AheadFile> read(const std::string& path, std::optional<ReadBuffer>& buffer);
+    /// Opens a regular file for a worker, its status with it: nothing when it is gone, not a
+    /// file, or changed too lately for its times to tell.
+    std::optional<AheadFile> openSettled(const std::string& path);
     /// Reads all of a file of `size` bytes that was just opened into memory of its own, and closes
     /// it when that is all; nothing when it may not be held.
     std::optional<AheadFile> readWhole(AheadFile file, std::size_t size);
