@@ -46,18 +46,38 @@ bool stillAsRead(const std::string& path, const FileStatus& then,
     return now && sameVersion(*now, then);
 }
 
-}  // namespace
-
-void read_ahead_detail::workerStarted() {
-    const std::lock_guard lock(running().mutex);
-    ++running().count;
-}
-
-void read_ahead_detail::workerReturned() {
+void workerReturned() {
     Running& all = running();
     const std::lock_guard lock(all.mutex);
     --all.count;
     all.returned.notify_all();
+}
+
+}  // namespace
+
+std::size_t ReadAhead::Shared::startDetached(const std::shared_ptr<Shared>& shared,
+                                             std::size_t count, void (Shared::*body)()) {
+    std::size_t started = 0;
+    for (; started < count; ++started) {
+        {
+            const std::lock_guard lock(running().mutex);
+            ++running().count;
+        }
+        try {
+            // Detached: the run's end never joins a worker that waits on a share gone away.
+            std::thread([owner = shared, body]() mutable {
+                ((*owner).*body)();
+                owner.reset();  // the last files it read close before it counts as gone
+                workerReturned();
+            }).detach();
+        } catch (const std::system_error&) {
+            // No more threads for this process: the run goes on with those that started, or
+            // alone.
+            workerReturned();
+            break;
+        }
+    }
+    return started;
 }
 
 ReadAhead::Shared::Shared(const std::vector<std::string>& names, std::string folder,
@@ -90,35 +110,15 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
 void ReadAhead::startWorkers() {
     started_ = true;
     Shared& shared = *shared_;
-    std::size_t workers = 0;
-    {
-        const std::lock_guard lock(shared.mutex);
-        // The files past the run's own: from the first one's turn, or from where the run is now.
-        const std::size_t left = shared.count - std::max<std::size_t>(shared.next, 1);
-        workers = std::min({shared.rowsOnly ? read_ahead_detail::kMakerWorkers : kWorkers,
-                            shared.slots.size(), left});
-    }
     // Every worker is made before any may claim a file: where the system makes the opens one at
     // a time (Wine's server), the making of the next worker would wait behind the first ones'
     // opens, and the run with it.
-    const std::lock_guard claims(shared.mutex);
-    for (std::size_t i = 0; i < workers; ++i) {
-        read_ahead_detail::workerStarted();
-        try {
-            // Detached: the run's end never joins a worker that waits on a share gone away.
-            std::thread([shared = shared_]() mutable {
-                shared->work();
-                shared.reset();  // the last files it read close before it counts as gone
-                read_ahead_detail::workerReturned();
-            }).detach();
-        } catch (const std::system_error&) {
-            // No more threads for this process: the run goes on with those that started, or
-            // alone.
-            read_ahead_detail::workerReturned();
-            break;
-        }
-        ++shared.workers;
-    }
+    const std::lock_guard lock(shared.mutex);
+    // The files past the run's own: from the first one's turn, or from where the run is now.
+    const std::size_t left = shared.count - std::max<std::size_t>(shared.next, 1);
+    const std::size_t workers = std::min(
+        {shared.rowsOnly ? read_ahead_detail::kMakerWorkers : kWorkers, shared.slots.size(), left});
+    shared.workers += Shared::startDetached(shared_, workers, &Shared::work);
 }
 
 void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint64_t size) {

@@ -3,8 +3,6 @@
 // (bench/compare's (a) and (t)); the run takes each file's row at its turn.
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "text_files/read_ahead.h"
@@ -25,36 +23,19 @@ constexpr std::size_t kBatchReadChunk = std::size_t{32} << 10;
 
 void ReadAhead::startBatches() {
     Shared& shared = *shared_;
-    std::size_t workers = 0;
-    {
-        const std::lock_guard lock(shared.mutex);
-        const std::size_t left = shared.count - std::min(shared.count, shared.turn);
-        const unsigned cores = usableCores();
-        // On a single core what the workers make would only take the run's core.
-        if (shared.batchWorkers > 0 || !shared.maker || shared.rowsFrom == kNoRows ||
-            shared.batchFiles == 0 || cores < 2 || left < shared.batchFiles) {
-            return;
-        }
-        workers = std::min<std::size_t>(kBatchWorkers, cores - 1);
-        shared.batchNext = std::max(shared.batchNext, shared.turn);
-        shared.batchesAhead = 2 * workers;  // one being made and one made, for each
+    // Under the lock until every worker is made, as the other workers are.
+    const std::lock_guard lock(shared.mutex);
+    const std::size_t left = shared.count - std::min(shared.count, shared.turn);
+    const unsigned cores = usableCores();
+    // On a single core what the workers make would only take the run's core.
+    if (shared.batchWorkers > 0 || !shared.maker || shared.rowsFrom == kNoRows ||
+        shared.batchFiles == 0 || cores < 2 || left < shared.batchFiles) {
+        return;
     }
-    for (std::size_t i = 0; i < workers; ++i) {
-        read_ahead_detail::workerStarted();
-        try {
-            // Detached, as the other workers are: one may be left in the open of a share gone.
-            std::thread([shared = shared_]() mutable {
-                shared->makeBatches();
-                shared.reset();
-                read_ahead_detail::workerReturned();
-            }).detach();
-        } catch (const std::system_error&) {
-            read_ahead_detail::workerReturned();
-            break;
-        }
-        const std::lock_guard lock(shared.mutex);
-        ++shared.batchWorkers;
-    }
+    const std::size_t workers = std::min<std::size_t>(kBatchWorkers, cores - 1);
+    shared.batchNext = std::max(shared.batchNext, shared.turn);
+    shared.batchesAhead = 2 * workers;  // one being made and one made, for each
+    shared.batchWorkers = Shared::startDetached(shared_, workers, &Shared::makeBatches);
 }
 
 void ReadAhead::Shared::makeBatches() {

@@ -36,10 +36,6 @@ inline constexpr std::size_t kBatchWorkers = 4;
 /// A batch holds about this many bytes of files, fewer files when they are larger.
 inline constexpr std::uint64_t kBatchBytes = std::uint64_t{96} << 10;
 
-/// Counts a worker started or returned, of any read-ahead: see waitForWorkersLeftBehind.
-void workerStarted();
-void workerReturned();
-
 /// Whether a file larger than may be read whole is kept open after its first bytes are asked
 /// for. Not on Windows: a handle held there keeps the program that writes the file from
 /// renaming over it, even when shared for deleting.
@@ -83,6 +79,10 @@ struct ReadAhead::Shared {
            std::shared_ptr<const AheadMaker> maker);
 
     void work();
+    /// Starts up to `count` workers, detached, each running `body` of `shared`, counted among
+    /// those waitForWorkersLeftBehind() waits for: how many started.
+    static std::size_t startDetached(const std::shared_ptr<Shared>& shared, std::size_t count,
+                                     void (Shared::*body)());
     /// Whether the workers make something of a file of `size` bytes.
     bool makesOf(std::uint64_t size) const { return maker && size >= rowsFrom; }
     /// The path of the next file for a worker, and its index; nothing once the run has ended.
