@@ -17,6 +17,8 @@
 #endif
 #ifdef __linux__
 #include <sched.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #endif
 
 #include "generation/output_run.h"
@@ -302,6 +304,50 @@ TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
     EXPECT_FALSE(taken[2]);
     EXPECT_TRUE(!taken[3] || !taken[3]->made);
 }
+
+#ifdef __linux__
+// Started for the rows alone, a worker asks the system for the first bytes of the files a little
+// past the ones it makes, for a cold disk to read side by side; what is not a regular file it
+// never opens, even for that, and nothing far ahead. Seen by the system's own notice of each open.
+TEST(ReadAheadAskedTest, FilesPastTheMadeOnesAreAskedForButNeverAFifo) {
+    test::TempDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("f" + std::to_string(i) + ".txt");
+        test::writeFile(dir.file(names.back()), kReport);
+    }
+    const std::size_t fifo = 9;
+    std::filesystem::remove(dir.file(names[fifo]));
+    ASSERT_TRUE(test::makeFifo(dir.file(names[fifo])));
+    const FileHandle notices(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(notices);
+    ASSERT_GE(inotify_add_watch(notices.get(), test::bytesOf(dir.path()).c_str(), IN_OPEN), 0);
+    ReadAhead::Settings settings =
+        justWritten(ReadAhead::kFilesAhead, ReadAhead::Start::OnSlowOpens);
+    settings.rowsFrom = 0;
+    ReadAhead ahead(names, dir.folder(), settings, kCopyLines);
+    EXPECT_FALSE(ahead.take(0, dir.file(names[0])));
+    ahead.openedAtTurn(std::chrono::microseconds(10), kReport.size());
+    ahead.waitUntilIdle();
+    std::set<std::string> opened;
+    alignas(inotify_event) char events[64 << 10];
+    for (;;) {
+        const ssize_t got = read(notices.get(), events, sizeof events);
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opened.insert(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    EXPECT_EQ(opened.count(names[1]), 1U);  // a worker's own
+    EXPECT_EQ(opened.count(names[fifo + 1]), 1U) << "past the files made ahead";
+    EXPECT_EQ(opened.count(names[fifo]), 0U);
+    EXPECT_EQ(opened.count(names.back()), 0U);
+}
+#endif
 
 // Of a run of files in batches, a worker makes the rows of only the small, plain regular files,
 // each checked at its turn; the rest, mid-batch, the run meets at its turn as if alone: a question,

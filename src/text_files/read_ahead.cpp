@@ -281,6 +281,9 @@ void ReadAhead::waitUntilIdle() {
 void ReadAhead::Shared::work() {
     std::optional<ReadBuffer> buffer;  // the reads of the files it makes something of, one by one
     while (auto claimed = claim()) {
+        if (rowsOnly) {
+            askPast(claimed->first);
+        }
         std::optional<AheadFile> file;
         try {
             file = read(claimed->second, buffer);
@@ -291,6 +294,20 @@ void ReadAhead::Shared::work() {
             buffer.reset();  // a long line's room, uncounted, is not kept for the files after
         }
         settle(claimed->first, std::move(file));
+    }
+}
+
+void ReadAhead::Shared::askPast(std::size_t index) {
+    std::vector<std::string> paths;
+    {
+        const std::lock_guard lock(mutex);
+        const std::size_t end = std::min(count, index + 1 + read_ahead_detail::kAskedAhead);
+        for (asked = std::max(asked, index + 1); names && asked < end; ++asked) {
+            paths.push_back(folder + (*names)[asked]);
+        }
+    }
+    for (const std::string& path : paths) {
+        read_ahead_detail::readSoonAt(path, kReadSoonAtMost);
     }
 }
 

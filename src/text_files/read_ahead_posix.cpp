@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "text_files/read_ahead_shared.h"
 
 namespace read_ahead_detail {
@@ -11,6 +13,20 @@ bool holdsFilesOpen() {
 // go.
 bool mayOpenAhead(const std::string& path) {
     return file_io::kindAt(path) == file_io::FileKind::Regular;
+}
+
+void readSoonAt(const std::string& path, std::uint64_t bytes) {
+    if (!mayOpenAhead(path)) {
+        return;
+    }
+    const FileHandle file = file_io::openForReading(path);
+    if (!file) {
+        return;
+    }
+    if (const auto status = file_io::statusOf(file);
+        status && status->kind == file_io::FileKind::Regular) {
+        file_io::readSoon(file, std::min(status->size, bytes));
+    }
 }
 
 }  // namespace read_ahead_detail

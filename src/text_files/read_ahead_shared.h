@@ -29,6 +29,11 @@ namespace read_ahead_detail {
 /// cores win.
 inline constexpr std::size_t kMakerWorkers = 4;
 inline constexpr std::size_t kMadeAhead = 6;
+/// Of the files past the one such a worker claims, this many have their first bytes
+/// (ReadAhead::kReadSoonAtMost) asked of the system: on a cold disk their reads are then in flight
+/// side by side, not one file's at a time (bench/compare's (cold), bench/FIGURES.md). Their pages
+/// are the system's cache, not the run's memory.
+inline constexpr std::size_t kAskedAhead = 12;
 
 /// The workers that make rows in batches, at most, as many as make the larger files' rows; one
 /// core of those allowed stays the run's (bench/compare's (a), (t), bench/FIGURES.md).
@@ -42,6 +47,9 @@ inline constexpr std::uint64_t kBatchBytes = std::uint64_t{96} << 10;
 bool holdsFilesOpen();
 /// Whether a worker may open what is at the path: never what would notice a reader come and go.
 bool mayOpenAhead(const std::string& path);
+/// Asks the system to read the first `bytes` of the regular file at the path soon, for a worker's
+/// read to come: only advice. Nothing where the system cannot be asked (readSoon).
+void readSoonAt(const std::string& path, std::uint64_t bytes);
 
 }  // namespace read_ahead_detail
 
@@ -79,6 +87,8 @@ struct ReadAhead::Shared {
            std::shared_ptr<const AheadMaker> maker);
 
     void work();
+    /// Asks for the files up to kAskedAhead past names[index] that no worker has asked for yet.
+    void askPast(std::size_t index);
     /// Starts up to `count` workers, detached, each running `body` of `shared`, counted among
     /// those waitForWorkersLeftBehind() waits for: how many started.
     static std::size_t startDetached(const std::shared_ptr<Shared>& shared, std::size_t count,
@@ -155,6 +165,7 @@ struct ReadAhead::Shared {
     std::size_t held = 0;             // bytes in Ready slots, and every spare buffer's
     std::vector<ByteBuffer> spare;    // buffers for what is made ahead that no file holds
     std::size_t workers = 0;          // started
+    std::size_t asked = 0;            // the files before names[asked] have been asked for
     bool ended = false;
     // The batches: claimed, in list order, from the run's turn on.
     const std::size_t batchFiles;         // Settings::batchFiles

@@ -13,4 +13,8 @@ bool mayOpenAhead(const std::string& /*path*/) {
     return true;
 }
 
+// The system cannot be asked to read a file soon, and under Wine the open alone would be the
+// server's, one at a time.
+void readSoonAt(const std::string& /*path*/, std::uint64_t /*bytes*/) {}
+
 }  // namespace read_ahead_detail
