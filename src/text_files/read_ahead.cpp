@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "system/open_pacing.h"
 #include "text_files/read_ahead.h"
 #include "text_files/read_ahead_shared.h"
 
@@ -110,6 +111,9 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
 void ReadAhead::startWorkers() {
     started_ = true;
     Shared& shared = *shared_;
+    if (!shared.rowsOnly && read_ahead_detail::pacesOpens()) {
+        OpenPacing::process().restart();  // another folder's storage may answer otherwise
+    }
     // Every worker is made before any may claim a file: where the system makes the opens one at
     // a time (Wine's server), the making of the next worker would wait behind the first ones'
     // opens, and the run with it.
@@ -193,6 +197,25 @@ void ReadAhead::waitForWorkersLeftBehind(std::size_t stillRunning) {
     Running& all = running();
     std::unique_lock lock(all.mutex);
     all.returned.wait(lock, [&] { return all.count <= stillRunning; });
+}
+
+bool ReadAhead::awaitTurn(std::size_t index, const Waiting& waiting) {
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    // As take() would wait: for a file a worker opens or reads, not for one it makes.
+    const auto held = [&] {
+        return !shared.slots.empty() && index < shared.next && !shared.rowsOnly &&
+               shared.slotOf(index).state == Shared::State::Working;
+    };
+    while (!shared.settled.wait_for(lock, kAskEvery, [&] { return !held(); })) {
+        lock.unlock();
+        const bool goOn = waiting();
+        lock.lock();
+        if (!goOn) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& path) {
@@ -283,7 +306,7 @@ void ReadAhead::Shared::work() {
     while (auto claimed = claim()) {
         std::optional<AheadFile> file;
         try {
-            file = read(claimed->second, buffer);
+            file = read(claimed->first, claimed->second, buffer);
         } catch (...) {
             file.reset();  // out of memory here is met again, and told, at the file's turn
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,13 @@ public:
     /// while `path` still leads to that same file, of the same size and times as when it was
     /// read. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
+    /// Called every kAskEvery while the run waits for a worker's file at its turn: false stops
+    /// the wait.
+    using Waiting = std::function<bool()>;
+    static constexpr std::chrono::milliseconds kAskEvery{20};
+    /// Before take() at the turn of names[index]: waits while a worker still has the file, asking
+    /// `waiting` every kAskEvery. False when it said so: the file is left to the worker.
+    bool awaitTurn(std::size_t index, const Waiting& waiting);
     /// The run opened the file at its turn itself, of `size` bytes, and read its first bytes,
     /// which took `took`.
     void openedAtTurn(std::chrono::steady_clock::duration took, std::uint64_t size = 0);

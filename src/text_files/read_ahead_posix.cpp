@@ -13,4 +13,9 @@ bool mayOpenAhead(const std::string& path) {
     return file_io::kindAt(path) == file_io::FileKind::Regular;
 }
 
+// Each open is the kernel's, in the thread that asks: none waits behind another's.
+bool pacesOpens() {
+    return false;
+}
+
 }  // namespace read_ahead_detail

@@ -13,4 +13,9 @@ bool mayOpenAhead(const std::string& /*path*/) {
     return true;
 }
 
+// Paced only once the opens are seen in one queue: a share's overlap as they come.
+bool pacesOpens() {
+    return true;
+}
+
 }  // namespace read_ahead_detail
