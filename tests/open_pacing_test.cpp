@@ -80,6 +80,8 @@ TEST_P(OpenPacingVerdictTest, OneAtATimeOnlyOnceTwoInFlightAreSeenInOneQueue) {
     EXPECT_EQ(pacing.atOnce(), row.atOnce);
     pacing.restart();
     EXPECT_EQ(pacing.atOnce(), 2u) << "a new run sees its storage afresh";
+    pacing.restart(true);
+    EXPECT_EQ(pacing.atOnce(), 1u) << "opens known to be made in turn go one at a time at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,10 +16,10 @@ OpenPacing& OpenPacing::process() {
     return *kPacing;
 }
 
-void OpenPacing::restart() {
+void OpenPacing::restart(bool inOneQueue) {
     {
         const std::lock_guard lock(mutex_);
-        seen_ = Seen::Unknown;
+        seen_ = inOneQueue ? Seen::OneQueue : Seen::Unknown;
         started_ = inFlight_;
         quickest_ = std::chrono::steady_clock::duration::max();
     }

@@ -35,7 +35,8 @@ public:
     std::size_t atOnce();
 
     /// A new run's workers start: what was seen of another folder's storage does not hold.
-    void restart();
+    /// `inOneQueue`: its opens are known to be made one at a time, and slow enough to notice.
+    void restart(bool inOneQueue = false);
 
     /// Held across the open of the run's file `order`: waits until it may start, the earliest
     /// file of those waiting first, which the run needs first.

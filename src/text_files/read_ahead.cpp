@@ -111,8 +111,8 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
 void ReadAhead::startWorkers() {
     started_ = true;
     Shared& shared = *shared_;
-    if (!shared.rowsOnly && read_ahead_detail::pacesOpens()) {
-        OpenPacing::process().restart();  // another folder's storage may answer otherwise
+    if (!shared.rowsOnly) {
+        restartPacing();
     }
     // Every worker is made before any may claim a file: where the system makes the opens one at
     // a time (Wine's server), the making of the next worker would wait behind the first ones'
@@ -150,12 +150,26 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
         return;
     }
     slowOpens_ = took >= kSlowOpen ? slowOpens_ + 1 : 0;
+    quickestSlow_ = slowOpens_ == 0 ? Duration::max() : std::min(quickestSlow_, took);
     if (slowOpens_ == kSlowOpensToStart) {
         shared.rowsOnly = false;  // every file from now on, for the storage's sake
         if (!started_) {
             startWorkers();
+        } else {
+            restartPacing();
         }
     }
+}
+
+void ReadAhead::restartPacing() const {
+    if (!read_ahead_detail::pacesOpens()) {
+        return;
+    }
+    // Where one server makes every open (Wine's), the run's own slow opens tell that a queue of
+    // them would hold the window, before two of the workers' opens have shown it.
+    OpenPacing::process().restart(read_ahead_detail::opensMadeInTurn() &&
+                                  quickestSlow_ != Duration::max() &&
+                                  quickestSlow_ >= OpenPacing::kNoticed);
 }
 
 void ReadAhead::recycle(ByteBuffer made) {

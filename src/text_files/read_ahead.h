@@ -121,10 +121,14 @@ private:
     std::shared_ptr<Shared> shared_;  // shared with the workers, who may outlive this object
     int slowOpens_ = 0;               // the run's own opens in a row that were slow
     int quickOpens_ = 0;              // the run's own opens of smaller files in a row, quick
+    using Duration = std::chrono::steady_clock::duration;
+    Duration quickestSlow_ = Duration::max();  // of the slow ones in a row
     bool started_ = false;
     std::shared_ptr<Batch> batch_;  // the batch of the run's turn, while it lasts
 
     void startWorkers();
+    /// A new start of the workers' opens for OpenPacing, on Windows.
+    void restartPacing() const;
     /// Starts the workers that make rows in batches, from the file after the turn on.
     void startBatches();
 };

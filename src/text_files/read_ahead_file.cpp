@@ -66,6 +66,12 @@ std::optional<AheadFile> ReadAhead::Shared::openSettled(const std::string& path,
     std::optional<OpenPacing::Open> paced;
     if (pacedAs) {
         paced.emplace(OpenPacing::process(), *pacedAs);
+        // Its turn may come after the run's end: the open would only hold up the calls behind
+        // it, the program's end among them.
+        const std::lock_guard lock(mutex);
+        if (ended) {
+            return std::nullopt;
+        }
     }
     AheadFile file{open(path), {}, {}, false, std::nullopt};
     paced.reset();

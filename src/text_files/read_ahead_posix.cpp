@@ -18,4 +18,8 @@ bool pacesOpens() {
     return false;
 }
 
+bool opensMadeInTurn() {
+    return false;
+}
+
 }  // namespace read_ahead_detail

@@ -45,6 +45,8 @@ bool mayOpenAhead(const std::string& path);
 /// Whether the opens of the workers started for late storage are paced by OpenPacing: only on
 /// Windows, where under Wine one server makes them all.
 bool pacesOpens();
+/// Whether every open of the process is known to be made by one server, one after the other.
+bool opensMadeInTurn();
 
 }  // namespace read_ahead_detail
 

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "text_files/read_ahead_shared.h"
 
 namespace read_ahead_detail {
@@ -16,6 +18,13 @@ bool mayOpenAhead(const std::string& /*path*/) {
 // Paced only once the opens are seen in one queue: a share's overlap as they come.
 bool pacesOpens() {
     return true;
+}
+
+// Wine's ntdll tells its version; its server makes every open itself, in turn.
+bool opensMadeInTurn() {
+    static const bool kUnderWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return kUnderWine;
 }
 
 }  // namespace read_ahead_detail
