@@ -46,10 +46,20 @@ std::size_t OpenPacing::limit() const {
 OpenPacing::Open::Open(OpenPacing& pacing, std::size_t order) : pacing_(pacing) {
     std::unique_lock lock(pacing_.mutex_);
     const auto waiting = pacing_.waiting_.insert(order);
-    pacing_.changed_.wait(lock, [&] {
+    const auto mayStart = [&] {
         return pacing_.holding_ == 0 && pacing_.inFlight_ < pacing_.limit() &&
                waiting == pacing_.waiting_.begin();
-    });
+    };
+    for (;;) {
+        pacing_.changed_.wait(lock, mayStart);
+        // In one queue, the calls that waited behind the last open (a close, the run's wake)
+        // go before the next one holds the server again.
+        const auto breathEnd = pacing_.returnedAt_ + kBreath;
+        if (pacing_.seen_ != Seen::OneQueue || std::chrono::steady_clock::now() >= breathEnd) {
+            break;
+        }
+        pacing_.changed_.wait_until(lock, breathEnd);
+    }
     pacing_.waiting_.erase(waiting);
     others_ = pacing_.inFlight_++;
     startedAt_ = pacing_.started_++;
@@ -61,6 +71,7 @@ OpenPacing::Open::~Open() {
     {
         const std::lock_guard lock(pacing_.mutex_);
         --pacing_.inFlight_;
+        pacing_.returnedAt_ = std::chrono::steady_clock::now();
         // Told by the second of two that were in flight together, whichever was let go first: a
         // server may take them in either order.
         const bool overlapped = others_ > 0 || pacing_.started_ > startedAt_ + 1;

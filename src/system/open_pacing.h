@@ -25,6 +25,8 @@ public:
     static constexpr std::chrono::milliseconds kNoticed{20};
     /// The longest the window waits for the opens in flight; past it, opens go unpaced.
     static constexpr std::chrono::milliseconds kWaitAtMost{1000};
+    /// In one queue, the next open starts no sooner than this after the last one returned.
+    static constexpr std::chrono::milliseconds kBreath{10};
 
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -80,5 +82,6 @@ private:
     std::size_t inFlight_ = 0;
     std::size_t started_ = 0;  // since the restart, and those still in flight then
     std::size_t holding_ = 0;
-    std::multiset<std::size_t> waiting_;  // the orders of the opens not yet let go
+    std::chrono::steady_clock::time_point returnedAt_;  // the last open's return
+    std::multiset<std::size_t> waiting_;                // the orders of the opens not yet let go
 };

@@ -161,7 +161,7 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
     }
 }
 
-void ReadAhead::restartPacing() const {
+void ReadAhead::restartPacing() {
     if (!read_ahead_detail::pacesOpens()) {
         return;
     }
@@ -170,6 +170,8 @@ void ReadAhead::restartPacing() const {
     OpenPacing::process().restart(read_ahead_detail::opensMadeInTurn() &&
                                   quickestSlow_ != Duration::max() &&
                                   quickestSlow_ >= OpenPacing::kNoticed);
+    // The run's report of its next file, just after this, goes before the workers' first open.
+    firstHold_.emplace(OpenPacing::process());
 }
 
 void ReadAhead::recycle(ByteBuffer made) {
@@ -214,6 +216,7 @@ void ReadAhead::waitForWorkersLeftBehind(std::size_t stillRunning) {
 }
 
 bool ReadAhead::awaitTurn(std::size_t index, const Waiting& waiting) {
+    firstHold_.reset();
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
     // As take() would wait: for a file a worker opens or reads, not for one it makes.

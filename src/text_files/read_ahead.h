@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "system/file_io.h"
+#include "system/open_pacing.h"
 #include "text_files/byte_buffer.h"
 #include "text_files/read_ahead_settings.h"
 #include "text_files/text_files.h"
@@ -124,11 +125,12 @@ private:
     using Duration = std::chrono::steady_clock::duration;
     Duration quickestSlow_ = Duration::max();  // of the slow ones in a row
     bool started_ = false;
-    std::shared_ptr<Batch> batch_;  // the batch of the run's turn, while it lasts
+    std::shared_ptr<Batch> batch_;                  // the batch of the run's turn, while it lasts
+    std::optional<OpenPacing::HoldOff> firstHold_;  // from the workers' start to the next turn
 
     void startWorkers();
     /// A new start of the workers' opens for OpenPacing, on Windows.
-    void restartPacing() const;
+    void restartPacing();
     /// Starts the workers that make rows in batches, from the file after the turn on.
     void startBatches();
 };
