@@ -26,6 +26,7 @@ void OpenPacing::restart(bool inOneQueue) {
     changed_.notify_all();
 }
 
+// cppcheck-suppress unusedFunction ; the tests call it, to know what was seen
 std::size_t OpenPacing::atOnce() {
     const std::lock_guard lock(mutex_);
     return limit();

@@ -158,6 +158,11 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
         } else {
             restartPacing();
         }
+        if (read_ahead_detail::pacesOpens()) {
+            // The run's report of its next file, just after this, goes before the workers' first
+            // open: until its turn.
+            firstHold_.emplace(OpenPacing::process());
+        }
     }
 }
 
@@ -170,8 +175,6 @@ void ReadAhead::restartPacing() {
     OpenPacing::process().restart(read_ahead_detail::opensMadeInTurn() &&
                                   quickestSlow_ != Duration::max() &&
                                   quickestSlow_ >= OpenPacing::kNoticed);
-    // The run's report of its next file, just after this, goes before the workers' first open.
-    firstHold_.emplace(OpenPacing::process());
 }
 
 void ReadAhead::recycle(ByteBuffer made) {
@@ -236,6 +239,7 @@ bool ReadAhead::awaitTurn(std::size_t index, const Waiting& waiting) {
 }
 
 std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& path) {
+    firstHold_.reset();  // where the turn came without awaitTurn()
     Shared& shared = *shared_;
     std::optional<AheadFile> file;
     std::chrono::steady_clock::time_point claimed;
@@ -302,6 +306,7 @@ std::optional<std::string_view> ReadAhead::takeMade(std::size_t index, const std
 
 // cppcheck-suppress unusedFunction ; the tests call it, to know what was read ahead
 void ReadAhead::waitUntilIdle() {
+    firstHold_.reset();
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
     shared.settled.wait(lock, [&] {

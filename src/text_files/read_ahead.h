@@ -125,8 +125,9 @@ private:
     using Duration = std::chrono::steady_clock::duration;
     Duration quickestSlow_ = Duration::max();  // of the slow ones in a row
     bool started_ = false;
-    std::shared_ptr<Batch> batch_;                  // the batch of the run's turn, while it lasts
-    std::optional<OpenPacing::HoldOff> firstHold_;  // from the workers' start to the next turn
+    std::shared_ptr<Batch> batch_;  // the batch of the run's turn, while it lasts
+    // From the workers' start on slow opens to the next turn: no open starts meanwhile.
+    std::optional<OpenPacing::HoldOff> firstHold_;
 
     void startWorkers();
     /// A new start of the workers' opens for OpenPacing, on Windows.
