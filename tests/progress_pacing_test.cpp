@@ -147,6 +147,18 @@ TEST(PacedProgressTest, ACancelStopsTheRunAtOnceAndAtEveryLaterReport) {
         << "nothing more is shown once the user has stopped";
 }
 
+// While the run waits for a file's bytes, the window shows itself once due, with the last
+// report's text, and takes its events: a Cancel there stops the run.
+TEST(PacedProgressTest, WaitingShowsTheLastReportWhenDueAndTakesACancel) {
+    RecordingWindow window(clockOf({0ms, 500ms, 1000ms, 1030ms}));
+    EXPECT_TRUE(window.report(2, 5, "c"));
+    EXPECT_TRUE(window.waiting());
+    window.cancelAt = true;
+    EXPECT_FALSE(window.waiting());
+    EXPECT_EQ(window.calls, (std::vector<std::string>{
+                                "quiet", "create", "update 2/5 2 of 5 files\nc", "pump", "pump"}));
+}
+
 TEST(ProgressTextTest, CountsFilesThenNamesTheNextOnItsOwnLine) {
     EXPECT_EQ(progressText(0, 3, "/s/JOB1.TXT"), "0 of 3 files\n/s/JOB1.TXT");
     EXPECT_EQ(progressText(32766, 32767, ""), "32766 of 32767 files\n");

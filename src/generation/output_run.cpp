@@ -170,11 +170,13 @@ Run::Ending Run::convertAll(const std::vector<std::string>& colInputFiles,
     ReadAhead ahead(colInputFiles, strInputFolder, fsoFiles.readAhead(),
                     valuesMadeAhead(strHeaderPrefix));
     std::string path;
+    // The window's thread may be the run's: it takes its events while a worker has the file.
+    const ReadAhead::Waiting waiting = [this] { return progress_.waiting(); };
     for (std::int16_t i = 0; i < count && !blnAbort; ++i) {
         const auto index = static_cast<std::size_t>(i);
         const std::string& name = colInputFiles[index];
         path.assign(strInputFolder).append(name);
-        if (!progress_.report(i, count, path)) {
+        if (!progress_.report(i, count, path) || !ahead.awaitTurn(index, waiting)) {
             blnAbort = true;
         } else if (auto ending = convertFile(name, path, fsoFiles, ahead, index)) {
             return std::move(*ending);

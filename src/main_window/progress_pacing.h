@@ -64,27 +64,14 @@ public:
     explicit PacedProgress(Clock clock) : pacing_(std::move(clock)) {}
 
     bool report(int done, int total, const std::string& path) final {
-        const ProgressPacing::Due due = pacing_.due();
-        if (cancelled()) {
-            return false;
-        }
-        if (due == ProgressPacing::Due::Nothing) {
-            return true;
-        }
-        if (due == ProgressPacing::Due::Quiet) {
-            pumpQuietly();
-            return !cancelled();
-        }
-        if (due == ProgressPacing::Due::Paint) {
-            if (!made_) {
-                create();
-                made_ = true;
-            }
-            update(done, total, progressText(done, total, path));
-        }
-        pumpEvents();
-        return !cancelled();
+        done_ = done;
+        total_ = total;
+        path_ = path;
+        return step();
     }
+    /// As a report of the same file: the window shows itself when it is due, then repaints and
+    /// takes its events.
+    bool waiting() final { return step(); }
 
 protected:
     /// Makes the window, the first time it is due; update follows at once.
@@ -103,4 +90,30 @@ protected:
 private:
     ProgressPacing pacing_;
     bool made_ = false;
+    int done_ = 0;  // the last report's
+    int total_ = 0;
+    std::string path_;
+
+    bool step() {
+        const ProgressPacing::Due due = pacing_.due();
+        if (cancelled()) {
+            return false;
+        }
+        if (due == ProgressPacing::Due::Nothing) {
+            return true;
+        }
+        if (due == ProgressPacing::Due::Quiet) {
+            pumpQuietly();
+            return !cancelled();
+        }
+        if (due == ProgressPacing::Due::Paint) {
+            if (!made_) {
+                create();
+                made_ = true;
+            }
+            update(done_, total_, progressText(done_, total_, path_));
+        }
+        pumpEvents();
+        return !cancelled();
+    }
 };

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "system/open_pacing.h"
 #include "text_files/read_ahead.h"
 #include "text_files/read_ahead_shared.h"
 
@@ -110,6 +111,9 @@ ReadAhead::ReadAhead(const std::vector<std::string>& names, std::string folder,
 void ReadAhead::startWorkers() {
     started_ = true;
     Shared& shared = *shared_;
+    if (!shared.rowsOnly) {
+        restartPacing();
+    }
     // Every worker is made before any may claim a file: where the system makes the opens one at
     // a time (Wine's server), the making of the next worker would wait behind the first ones'
     // opens, and the run with it.
@@ -146,12 +150,31 @@ void ReadAhead::openedAtTurn(std::chrono::steady_clock::duration took, std::uint
         return;
     }
     slowOpens_ = took >= kSlowOpen ? slowOpens_ + 1 : 0;
+    quickestSlow_ = slowOpens_ == 0 ? Duration::max() : std::min(quickestSlow_, took);
     if (slowOpens_ == kSlowOpensToStart) {
         shared.rowsOnly = false;  // every file from now on, for the storage's sake
         if (!started_) {
             startWorkers();
+        } else {
+            restartPacing();
+        }
+        if (read_ahead_detail::pacesOpens()) {
+            // The run's report of its next file, just after this, goes before the workers' first
+            // open: until its turn.
+            firstHold_.emplace(OpenPacing::process());
         }
     }
+}
+
+void ReadAhead::restartPacing() {
+    if (!read_ahead_detail::pacesOpens()) {
+        return;
+    }
+    // Where one server makes every open (Wine's), the run's own slow opens tell that a queue of
+    // them would hold the window, before two of the workers' opens have shown it.
+    OpenPacing::process().restart(read_ahead_detail::opensMadeInTurn() &&
+                                  quickestSlow_ != Duration::max() &&
+                                  quickestSlow_ >= OpenPacing::kNoticed);
 }
 
 void ReadAhead::recycle(ByteBuffer made) {
@@ -195,7 +218,28 @@ void ReadAhead::waitForWorkersLeftBehind(std::size_t stillRunning) {
     all.returned.wait(lock, [&] { return all.count <= stillRunning; });
 }
 
+bool ReadAhead::awaitTurn(std::size_t index, const Waiting& waiting) {
+    firstHold_.reset();
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    // As take() would wait: for a file a worker opens or reads, not for one it makes.
+    const auto held = [&] {
+        return !shared.slots.empty() && index < shared.next && !shared.rowsOnly &&
+               shared.slotOf(index).state == Shared::State::Working;
+    };
+    while (!shared.settled.wait_for(lock, kAskEvery, [&] { return !held(); })) {
+        lock.unlock();
+        const bool goOn = waiting();
+        lock.lock();
+        if (!goOn) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<AheadFile> ReadAhead::take(std::size_t index, const std::string& path) {
+    firstHold_.reset();  // where the turn came without awaitTurn()
     Shared& shared = *shared_;
     std::optional<AheadFile> file;
     std::chrono::steady_clock::time_point claimed;
@@ -262,6 +306,7 @@ std::optional<std::string_view> ReadAhead::takeMade(std::size_t index, const std
 
 // cppcheck-suppress unusedFunction ; the tests call it, to know what was read ahead
 void ReadAhead::waitUntilIdle() {
+    firstHold_.reset();
     Shared& shared = *shared_;
     std::unique_lock lock(shared.mutex);
     shared.settled.wait(lock, [&] {
@@ -286,7 +331,7 @@ void ReadAhead::Shared::work() {
         }
         std::optional<AheadFile> file;
         try {
-            file = read(claimed->second, buffer);
+            file = read(claimed->first, claimed->second, buffer);
         } catch (...) {
             file.reset();  // out of memory here is met again, and told, at the file's turn
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "system/file_io.h"
+#include "system/open_pacing.h"
 #include "text_files/byte_buffer.h"
 #include "text_files/read_ahead_settings.h"
 #include "text_files/text_files.h"
@@ -89,6 +91,13 @@ public:
     /// while `path` still leads to that same file, of the same size and times as when it was
     /// read. Nothing means: open it now, as if alone.
     std::optional<AheadFile> take(std::size_t index, const std::string& path);
+    /// Called every kAskEvery while the run waits for a worker's file at its turn: false stops
+    /// the wait.
+    using Waiting = std::function<bool()>;
+    static constexpr std::chrono::milliseconds kAskEvery{20};
+    /// Before take() at the turn of names[index]: waits while a worker still has the file, asking
+    /// `waiting` every kAskEvery. False when it said so: the file is left to the worker.
+    bool awaitTurn(std::size_t index, const Waiting& waiting);
     /// The run opened the file at its turn itself, of `size` bytes, and read its first bytes,
     /// which took `took`.
     void openedAtTurn(std::chrono::steady_clock::duration took, std::uint64_t size = 0);
@@ -113,10 +122,16 @@ private:
     std::shared_ptr<Shared> shared_;  // shared with the workers, who may outlive this object
     int slowOpens_ = 0;               // the run's own opens in a row that were slow
     int quickOpens_ = 0;              // the run's own opens of smaller files in a row, quick
+    using Duration = std::chrono::steady_clock::duration;
+    Duration quickestSlow_ = Duration::max();  // of the slow ones in a row
     bool started_ = false;
     std::shared_ptr<Batch> batch_;  // the batch of the run's turn, while it lasts
+    // From the workers' start on slow opens to the next turn: no open starts meanwhile.
+    std::optional<OpenPacing::HoldOff> firstHold_;
 
     void startWorkers();
+    /// A new start of the workers' opens for OpenPacing, on Windows.
+    void restartPacing();
     /// Starts the workers that make rows in batches, from the file after the turn on.
     void startBatches();
 };

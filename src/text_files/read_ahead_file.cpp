@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "system/open_pacing.h"
 #include "text_files/read_ahead.h"
 #include "text_files/read_ahead_shared.h"
 
 using namespace file_io;
 using read_ahead_detail::holdsFilesOpen;
 using read_ahead_detail::mayOpenAhead;
+using read_ahead_detail::pacesOpens;
 
 namespace {
 
@@ -19,7 +21,7 @@ static_assert(kRoomToGrow > ReadBuffer::kSlack);
 
 }  // namespace
 
-std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
+std::optional<AheadFile> ReadAhead::Shared::read(std::size_t index, const std::string& path,
                                                  std::optional<ReadBuffer>& buffer) {
     if (rowsOnly) {
         // Left to the run unopened, unless it is a file made something of here; the query
@@ -31,7 +33,9 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
     } else if (!mayOpenAhead(path)) {
         return std::nullopt;
     }
-    auto opened = openSettled(path);
+    // The makers' opens are of storage that answers at once.
+    auto opened =
+        openSettled(path, !rowsOnly && pacesOpens() ? std::optional(index) : std::nullopt);
     if (!opened) {
         return std::nullopt;
     }
@@ -56,9 +60,21 @@ std::optional<AheadFile> ReadAhead::Shared::read(const std::string& path,
     return readWhole(std::move(file), static_cast<std::size_t>(size));
 }
 
-std::optional<AheadFile> ReadAhead::Shared::openSettled(const std::string& path) {
+std::optional<AheadFile> ReadAhead::Shared::openSettled(const std::string& path,
+                                                        std::optional<std::size_t> pacedAs) {
     const std::int64_t before = now();
+    std::optional<OpenPacing::Open> paced;
+    if (pacedAs) {
+        paced.emplace(OpenPacing::process(), *pacedAs);
+        // Its turn may come after the run's end: the open would only hold up the calls behind
+        // it, the program's end among them.
+        const std::lock_guard lock(mutex);
+        if (ended) {
+            return std::nullopt;
+        }
+    }
     AheadFile file{open(path), {}, {}, false, std::nullopt};
+    paced.reset();
     if (!file.handle) {
         return std::nullopt;
     }

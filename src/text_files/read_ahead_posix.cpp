@@ -29,4 +29,13 @@ void readSoonAt(const std::string& path, std::uint64_t bytes) {
     }
 }
 
+// Each open is the kernel's, in the thread that asks: none waits behind another's.
+bool pacesOpens() {
+    return false;
+}
+
+bool opensMadeInTurn() {
+    return false;
+}
+
 }  // namespace read_ahead_detail

@@ -50,6 +50,11 @@ bool mayOpenAhead(const std::string& path);
 /// Asks the system to read the first `bytes` of the regular file at the path soon, for a worker's
 /// read to come: only advice. Nothing where the system cannot be asked (readSoon).
 void readSoonAt(const std::string& path, std::uint64_t bytes);
+/// Whether the opens of the workers started for late storage are paced by OpenPacing: only on
+/// Windows, where under Wine one server makes them all.
+bool pacesOpens();
+/// Whether every open of the process is known to be made by one server, one after the other.
+bool opensMadeInTurn();
 
 }  // namespace read_ahead_detail
 
@@ -105,10 +110,13 @@ struct ReadAhead::Shared {
     void settle(std::size_t index, std::optional<AheadFile> file);
     /// Opens a regular file and reads what may be held; nothing when anything is amiss, so that
     /// the run meets it at its turn as it would alone.
-    std::optional<AheadFile> read(const std::string& path, std::optional<ReadBuffer>& buffer);
+    std::optional<AheadFile> read(std::size_t index, const std::string& path,
+                                  std::optional<ReadBuffer>& buffer);
     /// Opens a regular file for a worker, its status with it: nothing when it is gone, not a
-    /// file, or changed too lately for its times to tell.
-    std::optional<AheadFile> openSettled(const std::string& path);
+    /// file, or changed too lately for its times to tell. The open is paced as the file of that
+    /// index, when one is given.
+    std::optional<AheadFile> openSettled(const std::string& path,
+                                         std::optional<std::size_t> pacedAs = std::nullopt);
     /// Reads all of a file of `size` bytes that was just opened into memory of its own, and closes
     /// it when that is all; nothing when it may not be held.
     std::optional<AheadFile> readWhole(AheadFile file, std::size_t size);

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "text_files/read_ahead_shared.h"
 
 namespace read_ahead_detail {
@@ -16,5 +18,17 @@ bool mayOpenAhead(const std::string& /*path*/) {
 // The system cannot be asked to read a file soon, and under Wine the open alone would be the
 // server's, one at a time.
 void readSoonAt(const std::string& /*path*/, std::uint64_t /*bytes*/) {}
+
+// Paced only once the opens are seen in one queue: a share's overlap as they come.
+bool pacesOpens() {
+    return true;
+}
+
+// Wine's ntdll tells its version; its server makes every open itself, in turn.
+bool opensMadeInTurn() {
+    static const bool kUnderWine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return kUnderWine;
+}
 
 }  // namespace read_ahead_detail

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "system/open_pacing.h"
 #include "system/utf16_win32.h"
 
 namespace {
@@ -125,6 +126,9 @@ void Win32ProgressDialog::makeControls(const ProgressLook& look) {
 }
 
 void Win32ProgressDialog::update(int done, int total, const std::string& text) {
+    // Its calls would otherwise wait behind every open queued before them (Wine); held on
+    // through the events that follow, so that no open starts between the two.
+    holdOff_.emplace(OpenPacing::process());
     ::SendMessageW(bar_, PBM_SETRANGE32, 0, total);
     ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
     const auto lineEnd = text.find('\n');
@@ -150,6 +154,7 @@ void Win32ProgressDialog::pumpQuietly() {
     // validates what it paints would be painted for ever.
     constexpr int kMostMessages = 64;
     constexpr UINT kQuiet = PM_REMOVE | PM_QS_PAINT | PM_QS_SENDMESSAGE;
+    const OpenPacing::HoldOff holdOff(OpenPacing::process());
     MSG message;
     for (int i = 0; i < kMostMessages && ::PeekMessageW(&message, nullptr, 0, 0, kQuiet); ++i) {
         if (passedOnQuit(message)) {  // not promised to stay behind the filter
@@ -161,14 +166,18 @@ void Win32ProgressDialog::pumpQuietly() {
 
 void Win32ProgressDialog::pumpEvents() {
     // Repaints both windows and takes Cancel, Escape and the close box.
+    if (!holdOff_) {
+        holdOff_.emplace(OpenPacing::process());
+    }
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (passedOnQuit(message)) {
-            return;
+            break;
         }
         if (!::IsDialogMessageW(window(), &message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
     }
+    holdOff_.reset();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <windows.h>
 
 #include "main_window/progress_pacing.h"
+#include "system/open_pacing.h"
 #include "win32/window.h"
 
 /// The progress window's font and where its parts go in its client area, in pixels, on a screen
@@ -58,4 +60,5 @@ private:
     HWND path_ = nullptr;
     HWND bar_ = nullptr;
     bool cancelled_ = false;
+    std::optional<OpenPacing::HoldOff> holdOff_;  // from a repaint to the end of its events
 };
