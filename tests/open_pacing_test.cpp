@@ -1,7 +1,11 @@
 #include "system/open_pacing.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +111,55 @@ TEST(OpenPacingTest, TwoOpensAndTheWindowGoWhileNothingIsSeen) {
         const OpenPacing::Open second(pacing, 1);
     }
     const OpenPacing::HoldOff window(pacing);
+}
+
+// Once the window lets them go, both opens that may be in flight start, whichever order the
+// two waiting threads wake in: the first to start wakes the next, and no return is needed.
+TEST(OpenPacingTest, AWindowsHoldLetGoStartsEveryOpenThatMayGo) {
+    for (int round = 0; round < 50; ++round) {
+        OpenPacing pacing;
+        std::atomic<int> started = 0;
+        std::atomic<bool> done = false;
+        std::optional<OpenPacing::HoldOff> window(std::in_place, pacing);
+        std::vector<std::thread> opens;
+        for (const std::size_t order : {1, 0}) {
+            opens.emplace_back([&, order] {
+                const OpenPacing::Open open(pacing, order);
+                ++started;
+                while (!done) {
+                    std::this_thread::yield();  // in flight until both have started
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // both waiting, mostly
+        window.reset();
+        // Sooner than an open's own look again, after OpenPacing::kWaitAtMost.
+        const auto giveUp = std::chrono::steady_clock::now() + OpenPacing::kWaitAtMost * 9 / 10;
+        while (started < 2 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        const bool allStarted = started == 2;
+        EXPECT_TRUE(allStarted) << "round " << round << ": an open that may go stayed waiting";
+        done = true;
+        for (auto& open : opens) {
+            open.join();
+        }
+        if (!allStarted) {
+            break;
+        }
+    }
+}
+
+// One at a time, an open that never returns (a share gone away) holds the next file's only for
+// a while: then the opens go unpaced, for the run may need that next file first.
+TEST(OpenPacingTest, AnOpenThatNeverReturnsHoldsTheNextOnlyAWhile) {
+    OpenPacing pacing;
+    pacing.restart(true);
+    std::optional<OpenPacing::Open> stuck(std::in_place, pacing, 0);
+    std::thread next([&] { const OpenPacing::Open open(pacing, 1); });
+    next.join();  // without the give-up, for ever
+    EXPECT_EQ(pacing.atOnce(), kUnpaced);
+    stuck.reset();
 }
 
 }  // namespace

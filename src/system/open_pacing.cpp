@@ -52,7 +52,16 @@ OpenPacing::Open::Open(OpenPacing& pacing, std::size_t order) : pacing_(pacing) 
                waiting == pacing_.waiting_.begin();
     };
     for (;;) {
-        pacing_.changed_.wait(lock, mayStart);
+        if (!pacing_.changed_.wait_for(lock, kWaitAtMost, mayStart)) {
+            if (pacing_.inFlight_ == 0 ||
+                std::chrono::steady_clock::now() < pacing_.movedAt_ + kWaitAtMost) {
+                continue;  // the window's turn, or opens that start and return
+            }
+            // An open in flight that does not return, on a share gone away, must not hold the
+            // files behind it: the run may need one of them first.
+            pacing_.seen_ = Seen::Overlapping;
+            break;
+        }
         // In one queue, the calls that waited behind the last open (a close, the run's wake)
         // go before the next one holds the server again.
         const auto breathEnd = pacing_.returnedAt_ + kBreath;
@@ -65,6 +74,10 @@ OpenPacing::Open::Open(OpenPacing& pacing, std::size_t order) : pacing_(pacing) 
     others_ = pacing_.inFlight_++;
     startedAt_ = pacing_.started_++;
     start_ = pacing_.clock_();
+    pacing_.movedAt_ = std::chrono::steady_clock::now();
+    lock.unlock();
+    // The next file's open may be let go too, now that this one is no longer first.
+    pacing_.changed_.notify_all();
 }
 
 OpenPacing::Open::~Open() {
@@ -73,6 +86,7 @@ OpenPacing::Open::~Open() {
         const std::lock_guard lock(pacing_.mutex_);
         --pacing_.inFlight_;
         pacing_.returnedAt_ = std::chrono::steady_clock::now();
+        pacing_.movedAt_ = pacing_.returnedAt_;
         // Told by the second of two that were in flight together, whichever was let go first: a
         // server may take them in either order.
         const bool overlapped = others_ > 0 || pacing_.started_ > startedAt_ + 1;

@@ -23,7 +23,8 @@ class OpenPacing {
 public:
     /// Opens quicker than this are never paced: a window does not notice a queue of them.
     static constexpr std::chrono::milliseconds kNoticed{20};
-    /// The longest the window waits for the opens in flight; past it, opens go unpaced.
+    /// The longest the window, or an open, waits for the opens in flight to move on; past it,
+    /// opens go unpaced.
     static constexpr std::chrono::milliseconds kWaitAtMost{1000};
     /// In one queue, the next open starts no sooner than this after the last one returned.
     static constexpr std::chrono::milliseconds kBreath{10};
@@ -83,5 +84,6 @@ private:
     std::size_t started_ = 0;  // since the restart, and those still in flight then
     std::size_t holding_ = 0;
     std::chrono::steady_clock::time_point returnedAt_;  // the last open's return
+    std::chrono::steady_clock::time_point movedAt_;     // an open's last start or return
     std::multiset<std::size_t> waiting_;                // the orders of the opens not yet let go
 };
