@@ -50,8 +50,8 @@ bool mayOpenAhead(const std::string& path);
 /// Asks the system to read the first `bytes` of the regular file at the path soon, for a worker's
 /// read to come: only advice. Nothing where the system cannot be asked (readSoon).
 void readSoonAt(const std::string& path, std::uint64_t bytes);
-/// Whether the opens of the workers started for late storage are paced by OpenPacing: only on
-/// Windows, where under Wine one server makes them all.
+/// Whether the opens of the workers started for late storage are paced by OpenPacing: only
+/// under Wine, whose one server makes them all.
 bool pacesOpens();
 /// Whether every open of the process is known to be made by one server, one after the other.
 bool opensMadeInTurn();

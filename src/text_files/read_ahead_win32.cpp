@@ -19,9 +19,10 @@ bool mayOpenAhead(const std::string& /*path*/) {
 // server's, one at a time.
 void readSoonAt(const std::string& /*path*/, std::uint64_t /*bytes*/) {}
 
-// Paced only once the opens are seen in one queue: a share's overlap as they come.
+// Only where one server makes every open (Wine's): on Windows itself a window's calls never
+// wait behind a worker's open, and a share's opens overlap as they come.
 bool pacesOpens() {
-    return true;
+    return opensMadeInTurn();
 }
 
 // Wine's ntdll tells its version; its server makes every open itself, in turn.
