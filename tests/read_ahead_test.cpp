@@ -310,6 +310,9 @@ TEST(ReadAheadRowTest, MakesOnlyThePlainRowsOfFilesFromTheirSizeUp) {
 // past the ones it makes, for a cold disk to read side by side; what is not a regular file it
 // never opens, even for that, and nothing far ahead. Seen by the system's own notice of each open.
 TEST(ReadAheadAskedTest, FilesPastTheMadeOnesAreAskedForButNeverAFifo) {
+    if (file_io::usableCores() < 2) {
+        GTEST_SKIP() << "one core makes no rows ahead";
+    }
     test::TempDir dir;
     std::vector<std::string> names;
     for (int i = 0; i < 40; ++i) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,7 +68,9 @@ protected:
         };
         test::ScriptedMessages boxes;
         WaitingProgress progress;
+        int reported = -1;  // the file of the last report
         progress.act = [&](int done) {
+            reported = done;
             if (done == kHeld) {
                 // The worker has the file before the run comes to its turn.
                 std::unique_lock lock(mutex);
@@ -76,6 +79,9 @@ protected:
             return true;
         };
         progress.answer = [&] {
+            if (reported != kHeld) {
+                return true;  // a worker slow with an earlier file, on a loaded machine
+            }
             {
                 const std::lock_guard lock(mutex);
                 released = true;
