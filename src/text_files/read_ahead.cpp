@@ -342,20 +342,6 @@ void ReadAhead::Shared::work() {
     }
 }
 
-void ReadAhead::Shared::askPast(std::size_t index) {
-    std::vector<std::string> paths;
-    {
-        const std::lock_guard lock(mutex);
-        const std::size_t end = std::min(count, index + 1 + read_ahead_detail::kAskedAhead);
-        for (asked = std::max(asked, index + 1); names && asked < end; ++asked) {
-            paths.push_back(folder + (*names)[asked]);
-        }
-    }
-    for (const std::string& path : paths) {
-        read_ahead_detail::readSoonAt(path, kReadSoonAtMost);
-    }
-}
-
 std::optional<std::pair<std::size_t, std::string>> ReadAhead::Shared::claim() {
     std::unique_lock lock(mutex);
     turned.wait(lock, [this] { return ended || claimable(); });

@@ -1,4 +1,5 @@
-// The reading of a file ahead of its turn: what may be opened, held and read whole.
+// The reading of a file ahead of its turn: what may be opened, held and read whole, and the files
+// past it that the system is asked to read soon.
 
 #include <algorithm>
 #include <utility>
@@ -58,6 +59,20 @@ std::optional<AheadFile> ReadAhead::Shared::read(std::size_t index, const std::s
         return opened;
     }
     return readWhole(std::move(file), static_cast<std::size_t>(size));
+}
+
+void ReadAhead::Shared::askPast(std::size_t index) {
+    std::vector<std::string> paths;
+    {
+        const std::lock_guard lock(mutex);
+        const std::size_t end = std::min(count, index + 1 + read_ahead_detail::kAskedAhead);
+        for (asked = std::max(asked, index + 1); names && asked < end; ++asked) {
+            paths.push_back(folder + (*names)[asked]);
+        }
+    }
+    for (const std::string& path : paths) {
+        read_ahead_detail::readSoonAt(path, kReadSoonAtMost);
+    }
 }
 
 std::optional<AheadFile> ReadAhead::Shared::openSettled(const std::string& path,
