@@ -2,7 +2,7 @@
 """A read-only pass-through of FOLDER at MOUNTPOINT whose attributes the kernel keeps for a minute,
 as an NFS or CIFS share keeps them: a file rewritten in FOLDER still looks as it was through a
 plain stat. Opens of *.TXT wait DELAY milliseconds, so that a run reads ahead; an open of GATE.TXT
-waits until the path GATE exists. Each open and release is told on stderr.
+waits until the path GATE exists. Each open, read and release is told on stderr.
 
 Usage: caching_fs.py FOLDER MOUNTPOINT DELAY_MS GATE   (Debian: python3-fusepy, fuse3)
 """
@@ -14,7 +14,7 @@ import time
 
 from fusepy import FUSE, FuseOSError
 
-from passthrough_fs import PassThrough
+from passthrough_fs import PassThrough, tell
 
 
 class CachingPassThrough(PassThrough):
@@ -28,12 +28,17 @@ class CachingPassThrough(PassThrough):
         self.hold(path)
         while path == "/GATE.TXT" and not os.path.exists(self.gate):
             time.sleep(0.02)
-        print("open", path, file=sys.stderr, flush=True)
+        tell("open", path)
         return os.open(self._real(path), os.O_RDONLY)
+
+    def read(self, path, size, offset, fh):
+        data = super().read(path, size, offset, fh)
+        tell("read", path)
+        return data
 
     def release(self, path, fh):
         super().release(path, fh)
-        print("release", path, file=sys.stderr, flush=True)
+        tell("release", path)
 
 
 def main():

@@ -21,11 +21,13 @@ sleep 2.5
 
 "$driver" --folder "$mount/" --output "$dir/out.csv" "${names[@]}" >"$dir/run.log" 2>&1 &
 run=$!
+# Its bytes served: the kernel tells the close later, on its own time.
 for _ in $(seq 200); do
-    grep -q '^release /LATER.TXT' "$dir/fs.log" && break
+    grep -q '^read /LATER.TXT' "$dir/fs.log" && break
     sleep 0.05
 done
-grep -q '^release /LATER.TXT' "$dir/fs.log" || fail "LATER.TXT was not read ahead"
+grep -q '^read /LATER.TXT' "$dir/fs.log" ||
+    fail "LATER.TXT was not read ahead: $(cat "$dir/fs.log" "$dir/run.log")"
 # The same size, seconds later: only the share's own answer tells the rewrite.
 printf 'Time of report=t\r\nA=new\r\n' >"$dir/real/LATER.TXT"
 [ "$(stat -c %Y "$mount/LATER.TXT")" != "$(stat -c %Y "$dir/real/LATER.TXT")" ] ||

@@ -14,6 +14,7 @@ import time
 
 from fusepy import FUSE, FuseOSError
 
+from passthrough_fs import tell
 from writable_fs import WritablePassThrough
 
 
@@ -24,7 +25,7 @@ class HeldOpenPassThrough(WritablePassThrough):
 
     def open(self, path, flags):
         if path == "/HELD.TXT":
-            print("held", path, file=sys.stderr, flush=True)
+            tell("held", path)
             deadline = time.monotonic() + 60
             while not os.path.exists(self.gate) and time.monotonic() < deadline:
                 time.sleep(0.02)

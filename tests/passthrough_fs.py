@@ -8,6 +8,11 @@ import time
 from fusepy import FuseOSError, Operations
 
 
+def tell(*words):
+    """One line on stderr in one write: the calls of several threads never mix their words."""
+    os.write(2, (" ".join(words) + "\n").encode())
+
+
 class PassThrough(Operations):
     use_ns = True
 
