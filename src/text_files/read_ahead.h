@@ -130,7 +130,7 @@ private:
     std::optional<OpenPacing::HoldOff> firstHold_;
 
     void startWorkers();
-    /// A new start of the workers' opens for OpenPacing, on Windows.
+    /// A new start of the workers' opens for OpenPacing, where they are paced (under Wine).
     void restartPacing();
     /// Starts the workers that make rows in batches, from the file after the turn on.
     void startBatches();
